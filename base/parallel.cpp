@@ -1,0 +1,146 @@
+#include "base/parallel.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qvx {
+namespace {
+
+// A fixed pool of workers that wait for a job: one job runs at a time, and every worker
+// takes bands of it from a shared counter until none is left.
+class WorkerPool {
+ public:
+  ~WorkerPool() { Stop(); }
+
+  void Resize(int threads) {
+    Stop();
+    stopping_ = false;
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  }
+
+  int Threads() const { return static_cast<int>(workers_.size()); }
+
+  void Run(int bands, const std::function<void(int)>& band) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = &band;
+    band_count_ = bands;
+    next_band_ = 0;
+    bands_done_ = 0;
+    ++generation_;
+    wake_.notify_all();
+    lock.unlock();
+    TakeBands();
+    lock.lock();
+    done_.wait(lock, [this] { return bands_done_ == band_count_; });
+    job_ = nullptr;
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      wake_.notify_all();
+    }
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  void WorkerLoop() {
+    inside_band = true;
+    unsigned seen = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      lock.unlock();
+      TakeBands();
+    }
+  }
+
+  void TakeBands() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (job_ == nullptr || next_band_ >= band_count_) return;
+      const int band = next_band_++;
+      const auto* job = job_;
+      lock.unlock();
+      const bool was_inside = inside_band;
+      inside_band = true;
+      (*job)(band);
+      inside_band = was_inside;
+      lock.lock();
+      if (++bands_done_ == band_count_) done_.notify_all();
+    }
+  }
+
+ public:
+  static thread_local bool inside_band;
+
+ private:
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int band_count_ = 0;
+  int next_band_ = 0;
+  int bands_done_ = 0;
+  unsigned generation_ = 0;
+  bool stopping_ = false;
+};
+
+thread_local bool WorkerPool::inside_band = false;
+
+int DefaultWorkerCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+}
+
+struct PoolState {
+  int worker_count = DefaultWorkerCount();
+  WorkerPool pool;
+  std::mutex run_mutex;
+};
+
+PoolState& Pool() {
+  static PoolState state;
+  return state;
+}
+
+}  // namespace
+
+int WorkerCount() { return Pool().worker_count; }
+
+void SetWorkerCount(int count) {
+  PoolState& state = Pool();
+  std::lock_guard<std::mutex> lock(state.run_mutex);
+  state.worker_count = std::max(1, count);
+  if (state.pool.Threads() != 0) state.pool.Resize(state.worker_count - 1);
+}
+
+void ParallelBands(int count, const std::function<void(int, int)>& fn, int minItemsPerBand) {
+  if (count <= 0) return;
+  PoolState& state = Pool();
+  const int per_band = std::max(1, minItemsPerBand);
+  const int workers = state.worker_count;
+  if (workers <= 1 || WorkerPool::inside_band || count <= per_band) {
+    fn(0, count);
+    return;
+  }
+  // A few bands per worker evens out rows of unequal cost.
+  const int bands = std::min((count + per_band - 1) / per_band, workers * 4);
+  std::lock_guard<std::mutex> lock(state.run_mutex);
+  if (state.pool.Threads() != workers - 1) state.pool.Resize(workers - 1);
+  state.pool.Run(bands, [&](int band) {
+    const int begin = static_cast<int>(static_cast<long long>(count) * band / bands);
+    const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
+    if (begin < end) fn(begin, end);
+  });
+}
+
+}  // namespace qvx

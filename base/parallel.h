@@ -1,0 +1,22 @@
+// Row bands over every core.
+//
+// `ParallelBands(count, fn)` splits the items 0..count-1 into contiguous bands and runs
+// fn(begin, end) for each band on a fixed pool of worker threads, the calling thread
+// taking a band too; it returns when every band is done. Callers split work so that each
+// item (normally a row) is computed exactly as it would be alone, so the result never
+// depends on the number of workers. A call from inside a band runs serially.
+#pragma once
+
+#include <functional>
+
+namespace qvx {
+
+void ParallelBands(int count, const std::function<void(int begin, int end)>& fn,
+                   int minItemsPerBand = 8);
+
+// The number of threads that share the work (the calling thread included). Starts at the
+// number of cores; tests set 1 to get the single-core reference result.
+int WorkerCount();
+void SetWorkerCount(int count);
+
+}  // namespace qvx

@@ -1,0 +1,24 @@
+// Float-to-integer conversion used everywhere in the program.
+//
+// Every conversion of a floating-point value to an integer rounds to the nearest
+// integer, an exact half to the even neighbour (the default rounding mode). A value
+// outside the 32-bit range, or NaN, gives INT32_MIN, the "integer indefinite" that the
+// x86 conversion instructions produce, so no conversion is ever undefined behaviour.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace qvx {
+
+inline int32_t RoundToInt(long double v) {
+  if (!(v >= -2147483648.5L && v < 2147483647.5L)) return INT32_MIN;
+  return static_cast<int32_t>(std::llrint(v));
+}
+inline int32_t RoundToInt(double v) { return RoundToInt(static_cast<long double>(v)); }
+inline int32_t RoundToInt(float v) { return RoundToInt(static_cast<long double>(v)); }
+
+// Limits v to lo..hi.
+inline int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace qvx

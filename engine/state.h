@@ -1,0 +1,118 @@
+// The engine's program-wide state: the work images, the geometry of the set, the mode
+// values, the corrections and the projection parameters.
+//
+// One instance, `Engine`, lives for the whole run. Names follow the program's own
+// vocabulary; rectangles 1..3 are held in arrays indexed 0..2 (`FisheyeSquare[0]` is
+// FisheyeSquare1, `FisheyeRotateAngle[2]` is the angle of rectangle 3). `ResetEngineState`
+// brings everything back to the values at program start, so every test starts clean.
+#pragma once
+
+#include <cstdint>
+
+#include "base/constants.h"
+#include "base/pixel_image.h"
+
+namespace qvx {
+
+// Spare rows above the picture rows of the squares, rectangles, panorama and mask.
+inline constexpr int kWorkSpareRows = 100;
+
+// `WorkArea` values: the rectangle that single corrections apply to.
+inline constexpr int kWorkAreaRect1 = 2;
+inline constexpr int kWorkAreaRect2 = 3;
+inline constexpr int kWorkAreaRect3 = 4;
+
+// `PendingAction` / `LastAction` codes of the automatic compile mode.
+inline constexpr int kActionNone = 0;
+inline constexpr int kActionBrightness = 10;
+inline constexpr int kActionRotateRect1 = 12;
+inline constexpr int kActionRotateRect2 = 13;
+inline constexpr int kActionRotateRect3 = 14;
+inline constexpr int kActionStitch = 60;
+
+struct EngineState {
+  // Work images (Part of the image model). Squares, rectangles, panorama and mask have
+  // lower bound 1 and kWorkSpareRows spare rows; the cut square has none.
+  PixelImage CutSquare;
+  PixelImage FisheyeSquare[3];
+  PixelImage WorkRect[3];
+  PixelImage Panorama;
+  PixelImage ImpositionMask;
+
+  // Geometry, set when the first picture of a set is loaded.
+  int32_t FisheyeSize = 0;  // S
+  int32_t HalfSize = 0;
+  int32_t PanoramaWidth = 0;
+  int32_t PanoramaHeight = 0;
+  int32_t Rect1LeftHalfX = 0;
+  int32_t Rect2X = 0, Rect2Y = 0;
+  int32_t Rect3X = 0, Rect3Y = 0;
+  int64_t FisheyeBytes = 0;
+
+  // Modes.
+  int32_t WorkArea = kWorkAreaRect1;
+  int32_t MultiMode = 0;
+  int32_t ProjectionDone = 0;
+  int32_t ProjectionMode = 0;
+  int32_t StepMultiplier = 5;
+  int32_t BusyFlag = 0;
+  int32_t PendingAction = kActionNone;
+  int32_t LastAction = kActionNone;
+
+  // Corrections.
+  float DistanceHorz = 1.0f;
+  float DistanceVert = 1.0f;
+  double AngleRange = 1.0;
+  float LensFactorX = 1.0f;
+  float LensFactorY = 1.0f;
+  float FisheyeRotateAngle[3] = {0, 0, 0};  // degrees
+  int32_t FisheyeBrightness[3] = {127, 127, 127};
+  int32_t ColourAdjust[3] = {127, 127, 127};  // red, green, blue
+  float SeamSize = 0.40f;
+  int32_t MorphMode = 0;
+  int32_t GaussianSeamFilter = 0;
+
+  // "Clear Logic" mask state, written by the tools panels, read by the brush and seams.
+  int32_t ClearLogicOn = 0;
+  int32_t ClearLogicRadius = 150;
+  uint8_t ClearLogicFill = 1;
+  int32_t ImpositionPenMode = 0;
+
+  // Projection parameters (32-bit floats, recomputed by UpdateProjectionScales).
+  float PixelsPerRadian = 0;
+  float RadiansPerPixel = 0;
+  float FisheyeScaleX = 0;
+  float FisheyeScaleY = 0;
+  float Pi = 0;       // pi as a 32-bit float, stored by InitStitchState
+  float HalfPi = kHalfPi;  // 1.570796 as a 32-bit float
+
+  // The circle of the current set and its cut.
+  int32_t CirclePositioned = 0;
+  int32_t CutSquareX = 0, CutSquareY = 0;
+  int32_t DetectedCircleX = 0, DetectedCircleY = 0;
+  float DetectedLens = 1.0f;
+  float PositioningLens = 0.0f;
+  int32_t LensStep = 1;
+};
+
+extern EngineState Engine;
+
+// Back to the state at program start, the work images released.
+void ResetEngineState();
+
+// Which build runs: 3 for the three-fisheye stitcher, 2 for the two-fisheye one. Fixed
+// once by each program's main; tests set it per case.
+struct BuildVariant {
+  int FisheyeCount = 3;
+};
+extern BuildVariant Variant;
+
+// The images of rectangle k = 1..3.
+inline PixelImage& FisheyeSquareOf(int k) { return Engine.FisheyeSquare[k - 1]; }
+inline PixelImage& WorkRectOf(int k) { return Engine.WorkRect[k - 1]; }
+// The rectangle 1..3 that a WorkArea value 2..4 names; 0 for any other value.
+inline int RectOfWorkArea(int workArea) {
+  return workArea >= kWorkAreaRect1 && workArea <= kWorkAreaRect3 ? workArea - 1 : 0;
+}
+
+}  // namespace qvx

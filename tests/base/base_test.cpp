@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "base/constants.h"
+#include "base/parallel.h"
+#include "base/pixel_image.h"
+#include "base/rounding.h"
+
+namespace qvx {
+namespace {
+
+TEST(RoundToInt, NearestWithHalvesToEven) {
+  struct Case {
+    double in;
+    int32_t out;
+  } cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},   {-0.5, 0},  {-1.5, -2}, {61.5, 62},
+               {186.5, 186}, {0.49999, 0}, {-2.6, -3}, {1e10, INT32_MIN}, {-1e10, INT32_MIN}};
+  for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.in), c.out) << c.in;
+  EXPECT_EQ(RoundToInt(std::nan("")), INT32_MIN);
+  EXPECT_EQ(RoundToInt(2147483647.0), 2147483647);
+  EXPECT_EQ(RoundToInt(265.5f), 266);
+}
+
+TEST(Constants, FloatValuesAsTheProgramUsesThem) {
+  EXPECT_EQ(static_cast<double>(kPiF), 3.1415927410125732);
+  EXPECT_EQ(kTwoPiF, 6.2831854820251465);
+  EXPECT_EQ(kHalfPi, 1.570796f);
+  EXPECT_FLOAT_EQ(FloatFromBits(0x3B80807F), 0.0039215679f);
+}
+
+TEST(PixelImage, AllocatesZeroedWithLowerBoundAndSpareRows) {
+  PixelImage img;
+  ASSERT_TRUE(img.Allocate(3, 2, 100, 1));
+  EXPECT_EQ(img.TotalRows(), 102);
+  for (size_t i = 0; i < img.CellCount(); ++i) ASSERT_EQ(img.FirstPixel()[i], 0u);
+  img.At(1, 1) = 7;
+  img.At(3, 2) = 9;
+  EXPECT_EQ(img.FirstPixel()[0], 7u);
+  EXPECT_EQ(img.FirstPixel()[1 * 3 + 2], 9u);
+  EXPECT_EQ(img.Row(2)[2], 9u);
+  img.Clear();
+  EXPECT_EQ(img.At(3, 2), 0u);
+}
+
+TEST(PixelImage, RefusesImpossibleSizes) {
+  PixelImage img;
+  EXPECT_FALSE(img.Allocate(0, 5, 0, 0));
+  EXPECT_FALSE(img.Allocate(5, -1, 0, 0));
+  EXPECT_FALSE(img.Allocate(1 << 30, 1 << 30, 0, 0));
+  EXPECT_TRUE(img.Empty());
+  ASSERT_TRUE(img.Allocate(2, 2, 0, 0));
+  EXPECT_FALSE(img.Allocate(2000000000, 2000000000, 5, 0));
+  EXPECT_TRUE(img.Empty()) << "a failed allocation leaves no half-made image";
+}
+
+TEST(ParallelBands, CoversEveryItemOnceWhateverTheWorkerCount) {
+  for (int workers : {1, 2, 3, 8}) {
+    SetWorkerCount(workers);
+    for (int count : {0, 1, 7, 100, 1001}) {
+      std::vector<std::atomic<int>> seen(count);
+      ParallelBands(count, [&](int b, int e) {
+        for (int i = b; i < e; ++i) seen[i]++;
+      }, 4);
+      for (int i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << workers << " " << count;
+    }
+  }
+  SetWorkerCount(8);
+  std::atomic<int> inner{0};
+  ParallelBands(64, [&](int b, int e) {
+    ParallelBands(10, [&](int b2, int e2) { inner += e2 - b2; }, 1);
+  }, 1);
+  EXPECT_GT(inner.load(), 0) << "a nested call runs serially instead of deadlocking";
+}
+
+}  // namespace
+}  // namespace qvx
