@@ -1,0 +1,89 @@
+#include "engine/work_images.h"
+
+#include "engine/host.h"
+#include "engine/projection.h"
+#include "engine/state.h"
+
+namespace qvx {
+namespace {
+
+void ReleaseWorkImages() {
+  for (int k = 0; k < 3; ++k) {
+    Engine.FisheyeSquare[k].Release();
+    Engine.WorkRect[k].Release();
+  }
+  Engine.Panorama.Release();
+  Engine.ImpositionMask.Release();
+  Engine.CutSquare.Release();
+}
+
+bool AllocateImages(int s) {
+  for (int k = 0; k < 3; ++k) {
+    if (!Engine.FisheyeSquare[k].Allocate(s, s, kWorkSpareRows, 1)) return false;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (!Engine.WorkRect[k].Allocate(s, s, kWorkSpareRows, 1)) return false;
+  }
+  return Engine.Panorama.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight, kWorkSpareRows, 1) &&
+         Engine.ImpositionMask.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight,
+                                        kWorkSpareRows, 1) &&
+         Engine.CutSquare.Allocate(s, s, 0, 1);
+}
+
+}  // namespace
+
+bool AllocateWorkImages(int32_t width, int32_t height) {
+  Host& host = TheHost();
+  for (int32_t& c : Engine.ColourAdjust) c = 127;
+  host.ResetColourSliders();
+
+  Engine.ProjectionDone = 0;
+  Engine.AngleRange = 1.0;
+  Engine.DistanceVert = 1.0f;
+  Engine.DistanceHorz = 1.0f;
+
+  ReleaseWorkImages();
+  // A panorama 2S wide must fit the 32-bit geometry; larger sides are refused.
+  const bool size_ok = height >= 1 && height <= (1 << 29);
+  const int32_t s = size_ok ? height : 0;
+  Engine.FisheyeSize = s;
+  Engine.PanoramaHeight = s;
+  Engine.HalfSize = s >> 1;
+  Engine.PanoramaWidth = 2 * s;
+  Engine.Rect1LeftHalfX = Engine.PanoramaWidth - Engine.HalfSize;
+  Engine.FisheyeBytes = int64_t{4} * s * s;
+  if (size_ok) UpdateProjectionScales();
+  Engine.PendingAction = kActionNone;
+
+  const bool allocated = size_ok && AllocateImages(s);
+  if (!allocated) {
+    ReleaseWorkImages();
+    Engine.FisheyeSize = Engine.PanoramaHeight = Engine.HalfSize = 0;
+    Engine.PanoramaWidth = Engine.Rect1LeftHalfX = 0;
+    Engine.FisheyeBytes = 0;
+  }
+  host.PumpMessages();
+
+  Engine.WorkArea = kWorkAreaRect1;
+  Engine.StepMultiplier = 5;
+  if (!allocated) return false;
+
+  InitStitchState();
+  host.BuildViewerTables();
+  host.InitPanoramaBitmapInfo();
+  return true;
+}
+
+void ClearWorkImages() {
+  Host& host = TheHost();
+  if (!host.ViewWindowsCreated()) return;
+  for (int k = 0; k < 3; ++k) {
+    Engine.FisheyeSquare[k].Clear();
+    Engine.WorkRect[k].Clear();
+  }
+  Engine.Panorama.Clear();
+  Engine.ImpositionMask.Clear();
+  host.RepaintClearedViews();
+}
+
+}  // namespace qvx
