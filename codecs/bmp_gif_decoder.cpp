@@ -88,7 +88,7 @@ bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out) {
                                         &height, &channels, 4);
   if (rgba == nullptr) return false;
   const bool allocated =
-      PictureSizeAllowed(width, height) && out.Allocate(width, height, kDecodedSpareRows, 0);
+      PictureSizeAllowed(width, height) && AllocateDecodedPicture(out, width, height);
   if (allocated) {
     // stb gives the top row first.
     for (int y = 0; y < height; ++y) {

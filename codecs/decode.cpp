@@ -2,6 +2,8 @@
 // the aspect step that turns a picture of about 3:2 into 4:3.
 #include "codecs/decode.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -31,6 +33,19 @@ PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes) {
   return PictureFormat::Unknown;
 }
 
+bool AllocateDecodedPicture(PixelImage& picture, int width, int height) {
+  if (!picture.Allocate(width, height, kDecodedSpareRows, 0)) return false;
+  constexpr uintptr_t kPage = 4096, kHugePage = uintptr_t{2} << 20;
+  const auto first = reinterpret_cast<uintptr_t>(picture.FirstPixel());
+  const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (first + picture.CellCount() * sizeof(uint32_t)) & ~(kPage - 1);
+  // Only a hint: where it is refused, the pages come 4 KiB at a time as before.
+  if (end > begin && end - begin >= 2 * kHugePage) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  return true;
+}
+
 // In:  w x h picture, h rows and the spare rows above them.
 // Out: w x h' with h' = w / h x h / 1.333333 when 1.48 < w / h < 1.52 (strict, the bounds
 //      as 32-bit floats), the old rows copied o rows up; everything else black.
@@ -47,9 +62,7 @@ bool PadPictureToFourThirds(PixelImage& picture) {
   const int32_t offset = std::max(RoundToInt((paddedHeight - height) / 2.0L - 1), 0);
 
   PixelImage padded;
-  if (!padded.Allocate(width, paddedHeight, picture.SpareRows(), picture.LowerBound())) {
-    return false;
-  }
+  if (!AllocateDecodedPicture(padded, width, paddedHeight)) return false;
   const PixelImage& source = picture;
   ParallelBands(height, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {

@@ -29,6 +29,7 @@ ZeroPaddedFile::~ZeroPaddedFile() {
 
 bool ZeroPaddedFile::ReadAt(int64_t position, void* dst, size_t count) {
   if (fd_ < 0) return false;
+  if (count == 0) return true;
   auto* out = static_cast<uint8_t*>(dst);
   std::memset(out, 0, count);
   const int64_t end = position + static_cast<int64_t>(count);

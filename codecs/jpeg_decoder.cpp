@@ -79,7 +79,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorJump& error, jpeg_progress_m
 
   const int width = static_cast<int>(cinfo.output_width);
   const int height = static_cast<int>(cinfo.output_height);
-  if (!out.Allocate(width, height, kDecodedSpareRows, 0)) return false;
+  if (!AllocateDecodedPicture(out, width, height)) return false;
 
   // The file's first row is the top row: output row k goes to array row h - 1 - k. Both
   // BGRX and CMYK take 4 bytes a pixel, so libjpeg writes straight into the picture.

@@ -160,8 +160,8 @@ int LoadTiffFile(const std::string& fileName) {
   if (!ReadLayout(file, order, layout)) return 0;
 
   PixelImage picture;
-  if (!picture.Allocate(static_cast<int>(layout.width), static_cast<int>(layout.height),
-                        kDecodedSpareRows, 0)) {
+  if (!AllocateDecodedPicture(picture, static_cast<int>(layout.width),
+                              static_cast<int>(layout.height))) {
     return 0;
   }
   // Photometric values other than 1, 2 and 3 leave the picture black; 1 and 3 are read

@@ -9,6 +9,7 @@
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "tests/codecs/codec_fixtures.h"
+#include "tests/support/bmp_gif_writer.h"
 #include "tests/support/libjpeg_codec.h"
 #include "tests/support/tiff_writer.h"
 
@@ -17,14 +18,6 @@ namespace {
 
 using Colour = LibjpegOptions::Colour;
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 void Patch32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k)
     out[at + k] = static_cast<uint8_t>(v >> (8 * k));
@@ -41,125 +34,6 @@ PixelImage PalettePicture(int width, int height) {
   }
   return picture;
 }
-int PaletteIndex(uint32_t colour) {
-  return static_cast<int>(std::find(kPalette, kPalette + 5, colour) - kPalette);
-}
-
-// A BMP of a PalettePicture: 4 and 8 bits with a palette, 24 and 32 bits direct; rows
-// bottom-up, or top-down with a negative height; `coreHeader` writes the 12-byte OS/2
-// header (24 bits only).
-std::vector<uint8_t> BmpBytes(const PixelImage& picture, int bits, bool topDown = false,
-                              bool coreHeader = false) {
-  const int w = picture.Width(), h = picture.Height();
-  const int paletteSize = bits <= 8 ? 1 << bits : 0;
-  const uint32_t headerSize = coreHeader ? 12 : 40;
-  const uint32_t dataOffset = 14 + headerSize + 4 * paletteSize;
-  const int rowBytes = (w * bits + 31) / 32 * 4;
-  std::vector<uint8_t> out = {'B', 'M'};
-  Put32(out, dataOffset + rowBytes * h);
-  Put32(out, 0);
-  Put32(out, dataOffset);
-  Put32(out, headerSize);
-  if (coreHeader) {
-    Put16(out, w);
-    Put16(out, h);
-    Put16(out, 1);
-    Put16(out, bits);
-  } else {
-    Put32(out, w);
-    Put32(out, topDown ? -h : h);
-    Put16(out, 1);
-    Put16(out, bits);
-    for (uint32_t v : {0, 0, 2835, 2835})
-      Put32(out, v);
-    Put32(out, paletteSize);
-    Put32(out, 0);
-  }
-  for (int i = 0; i < paletteSize; ++i)
-    Put32(out, i < 5 ? kPalette[i] : 0);
-  for (int k = 0; k < h; ++k) {
-    const int y = topDown ? h - 1 - k : k;
-    std::vector<uint8_t> row(rowBytes);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = picture.At(x, y);
-      if (bits == 24 || bits == 32) {
-        std::memcpy(&row[x * bits / 8], &p, 3);
-        if (bits == 32) row[x * 4 + 3] = 0x80;  // an alpha that must be ignored
-      } else if (bits == 8) {
-        row[x] = static_cast<uint8_t>(PaletteIndex(p));
-      } else {
-        row[x / 2] |= static_cast<uint8_t>(PaletteIndex(p) << (x % 2 ? 0 : 4));
-      }
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
-// One GIF frame's pixel indices (top row first), LZW-coded with 9-bit codes only: a
-// clear code before every 254 literals keeps the code table from growing.
-void AppendGifFrame(std::vector<uint8_t>& out, int w, int h, const std::vector<uint8_t>& indices) {
-  out.push_back(0x2C);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, w);
-  Put16(out, h);
-  out.push_back(0);  // no local colour table, not interlaced
-  out.push_back(8);  // LZW minimum code size
-  std::vector<uint8_t> codes;
-  uint32_t bits = 0;
-  int bitCount = 0;
-  auto emit = [&](uint32_t code) {
-    bits |= code << bitCount;
-    bitCount += 9;
-    while (bitCount >= 8) {
-      codes.push_back(static_cast<uint8_t>(bits));
-      bits >>= 8;
-      bitCount -= 8;
-    }
-  };
-  for (size_t i = 0; i < indices.size(); ++i) {
-    if (i % 254 == 0) emit(256);
-    emit(indices[i]);
-  }
-  emit(257);
-  if (bitCount > 0) codes.push_back(static_cast<uint8_t>(bits));
-  for (size_t at = 0; at < codes.size(); at += 255) {
-    const size_t n = std::min<size_t>(255, codes.size() - at);
-    out.push_back(static_cast<uint8_t>(n));
-    out.insert(out.end(), codes.begin() + at, codes.begin() + at + n);
-  }
-  out.push_back(0);
-}
-
-// A GIF of a PalettePicture with a 256-entry global colour table; `transparentIndex`
-// >= 0 adds a graphic control extension that makes that index transparent; a second
-// frame of all white follows when `secondFrame` is set.
-std::vector<uint8_t> GifBytes(const PixelImage& picture, int transparentIndex = -1,
-                              bool secondFrame = false) {
-  const int w = picture.Width(), h = picture.Height();
-  std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16(out, w);
-  Put16(out, h);
-  out.insert(out.end(), {0xF7, 0, 0});  // global table of 256 entries
-  for (int i = 0; i < 256; ++i) {
-    const uint32_t c = i < 5 ? kPalette[i] : 0x808080;
-    out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-  }
-  if (transparentIndex >= 0) {
-    out.insert(out.end(), {0x21, 0xF9, 4, 0x01, 0, 0, uint8_t(transparentIndex), 0});
-  }
-  std::vector<uint8_t> indices;
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x)
-      indices.push_back(static_cast<uint8_t>(PaletteIndex(picture.At(x, y))));
-  }
-  AppendGifFrame(out, w, h, indices);
-  if (secondFrame) AppendGifFrame(out, w, h, std::vector<uint8_t>(indices.size(), 4));
-  out.push_back(0x3B);
-  return out;
-}
-
 // The position of the first byte after a JPEG marker (0xFF, code).
 size_t AfterMarker(const std::vector<uint8_t>& jpeg, uint8_t code) {
   for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
@@ -301,10 +175,10 @@ TEST(LoadPictureFromMemory, BmpOfEveryLayoutGivesThePicture) {
 TEST(LoadPictureFromMemory, GifGivesItsFirstFrameWithTransparentPixelsBlack) {
   const PixelImage picture = PalettePicture(300, 4);  // more than 254 pixels: several clears
   SetPreviousPicture();
-  ASSERT_TRUE(LoadPictureFromMemory(GifBytes(picture, -1, true)));
+  ASSERT_TRUE(LoadPictureFromMemory(GifBytes(picture, {.secondFrame = true})));
   EXPECT_TRUE(DecodedHolds(picture));
 
-  ASSERT_TRUE(LoadPictureFromMemory(GifBytes(picture, PaletteIndex(0xFF0000))));
+  ASSERT_TRUE(LoadPictureFromMemory(GifBytes(picture, {.transparentColour = 0xFF0000})));
   PixelImage expected = PalettePicture(300, 4);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 300; ++x) {

@@ -121,6 +121,7 @@ TEST(LoadTiffFile, RefusesFilesOutsideTheSubsetAndKeepsThePreviousPicture) {
       {"width 0", with({{256, 4, 1, 0}})},
       {"no height", with({}, {257})},
       {"directory beyond the end", patched(4, {0xF0, 0xFF, 0xFF, 0x7F})},
+      {"directory of no entries", patched(8, {0, 0})},
       {"width x height overflows", with({{256, 4, 1, 0xFFFFFFFF}, {257, 4, 1, 0xFFFFFFFF}})},
       {"2^32 pixels", with({{256, 4, 1, 65536}, {257, 4, 1, 65536}})},
       {"a side above 65535", with({{256, 4, 1, 70000}, {257, 3, 1, 1}})},
