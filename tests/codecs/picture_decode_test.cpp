@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "codecs/decode.h"
@@ -34,6 +33,7 @@ PixelImage PalettePicture(int width, int height) {
   }
   return picture;
 }
+
 // The position of the first byte after a JPEG marker (0xFF, code).
 size_t AfterMarker(const std::vector<uint8_t>& jpeg, uint8_t code) {
   for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
