@@ -18,24 +18,23 @@ struct ComponentWeights {
   float r, g, b, offset;
 };
 
-constexpr ComponentWeights kWeights[kJpegComponents] = {
-    {0.299f, 0.587f, 0.114f, -128.0f},   // Y
-    {-0.16874f, -0.33126f, 0.5f, 0.0f},  // Cb
-    {0.5f, -0.41869f, -0.08131f, 0.0f},  // Cr
-};
+constexpr ComponentWeights kY = {0.299f, 0.587f, 0.114f, -128.0f};
+constexpr ComponentWeights kCb = {-0.16874f, -0.33126f, 0.5f, 0.0f};
+constexpr ComponentWeights kCr = {0.5f, -0.41869f, -0.08131f, 0.0f};
+
+inline float Sample(const ComponentWeights& w, double r, double g, double b) {
+  return static_cast<float>(static_cast<double>(w.r) * r + static_cast<double>(w.g) * g +
+                            static_cast<double>(w.b) * b + static_cast<double>(w.offset));
+}
 
 template <int kBytesPerPixel>
-void ConvertRow(const uint8_t* row, int32_t width, float* const samples[kJpegComponents]) {
-  for (int comp = 0; comp < kJpegComponents; ++comp) {
-    const double wr = kWeights[comp].r;
-    const double wg = kWeights[comp].g;
-    const double wb = kWeights[comp].b;
-    const double offset = kWeights[comp].offset;
-    float* out = samples[comp];
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* p = row + kBytesPerPixel * x;
-      out[x] = static_cast<float>(wr * p[2] + wg * p[1] + wb * p[0] + offset);
-    }
+void ConvertRow(const uint8_t* row, int32_t width, float* y, float* cb, float* cr) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* p = row + kBytesPerPixel * x;
+    const double r = p[2], g = p[1], b = p[0];
+    y[x] = Sample(kY, r, g, b);
+    cb[x] = Sample(kCb, r, g, b);
+    cr[x] = Sample(kCr, r, g, b);
   }
 }
 
@@ -44,9 +43,9 @@ void ConvertRow(const uint8_t* row, int32_t width, float* const samples[kJpegCom
 void ConvertPixelRow(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
                      float* const samples[kJpegComponents]) {
   if (bytesPerPixel == 4) {
-    ConvertRow<4>(row, width, samples);
+    ConvertRow<4>(row, width, samples[0], samples[1], samples[2]);
   } else {
-    ConvertRow<3>(row, width, samples);
+    ConvertRow<3>(row, width, samples[0], samples[1], samples[2]);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,18 @@ inline constexpr int32_t kZigzagIndex[64] = {
     20, 22, 33, 38, 46, 51, 55, 60,  //
     21, 34, 37, 47, 50, 56, 59, 61,  //
     35, 36, 48, 49, 57, 58, 62, 63,
+};
+
+// The position 8 r + c in a block of the coefficient at zigzag position k: kNaturalOrder[k].
+inline constexpr int32_t kNaturalOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10,  //
+    17, 24, 32, 25, 18, 11, 4,  5,   //
+    12, 19, 26, 33, 40, 48, 41, 34,  //
+    27, 20, 13, 6,  7,  14, 21, 28,  //
+    35, 42, 49, 56, 57, 50, 43, 36,  //
+    29, 22, 15, 23, 30, 37, 44, 51,  //
+    58, 59, 52, 45, 38, 31, 39, 46,  //
+    53, 60, 61, 54, 47, 55, 62, 63,
 };
 
 // The DCT's scale factors s[k] = 1 / (a[k] x 2 sqrt 2), a[0] = 1, a[k] = sqrt 2 cos(k pi / 16),
@@ -105,7 +118,10 @@ struct JpegEncoder {
   JpegQuantTable QuantTables[2];
   // The quantised coefficients of Y, Cb and Cr, W8 x H8 entries each. 8-bit samples keep
   // every quantised coefficient within +-1100, so 16 bits hold them exactly.
-  std::unique_ptr<int16_t[]> Coefficients[kJpegComponents];
+  struct FreeDeleter {
+    void operator()(int16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<int16_t[], FreeDeleter> Coefficients[kJpegComponents];
   HuffmanTable DcTables[2];
   HuffmanTable AcTables[2];
   std::vector<uint8_t> JpegStream;
