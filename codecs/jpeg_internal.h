@@ -111,6 +111,10 @@ struct HuffmanTable {
 };
 
 struct JpegEncoder {
+  struct FreeDeleter {
+    void operator()(int16_t* p) const { std::free(p); }
+  };
+
   int32_t JpegWidth = 0;
   int32_t JpegHeight = 0;
   int32_t BlockColumns = 0;  // (JpegWidth + 7) >> 3, also the MCUs per row
@@ -118,9 +122,6 @@ struct JpegEncoder {
   JpegQuantTable QuantTables[2];
   // The quantised coefficients of Y, Cb and Cr, W8 x H8 entries each. 8-bit samples keep
   // every quantised coefficient within +-1100, so 16 bits hold them exactly.
-  struct FreeDeleter {
-    void operator()(int16_t* p) const { std::free(p); }
-  };
   std::unique_ptr<int16_t[], FreeDeleter> Coefficients[kJpegComponents];
   HuffmanTable DcTables[2];
   HuffmanTable AcTables[2];
@@ -184,6 +185,8 @@ class JpegBitWriter {
       buffer_ = (buffer_ << (count + freeBits_)) | (static_cast<uint64_t>(bits) >> -freeBits_);
       FlushBuffer();
       freeBits_ += 64;
+      // The high bits of `bits` went out with the flush; they are shifted out of the buffer
+      // before the next flush.
       buffer_ = bits;
     }
   }
@@ -198,6 +201,8 @@ class JpegBitWriter {
   int freeBits_ = 64;
 };
 
+// Codes the block at coefficients[index..index + 63] (its DC as the difference from
+// previousDc), then advances index by 64 and sets previousDc to the block's DC.
 void EncodeBlock(JpegBitWriter& writer, const int16_t* coefficients, size_t& index,
                  int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable);
 // The SOS segment and the one interleaved scan, appended to JpegStream.
