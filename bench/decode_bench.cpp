@@ -20,7 +20,7 @@
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
-#include "tests/support/libjpeg_codec.h"
+#include "tests/support/libjpeg_encode.h"
 #include "tests/support/tiff_writer.h"
 
 extern char** environ;

@@ -1,11 +1,9 @@
-// Fixtures shared by the decoder tests: patterned pictures, the "previous picture" that a
-// refused file must leave in place, and scratch files.
+// Fixtures shared by the decoder tests: patterned pictures and the "previous picture"
+// that a refused file must leave in place.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "base/pixel_image.h"
@@ -77,22 +75,5 @@ inline ::testing::AssertionResult DecodedHolds(const PixelImage& expected, int r
   }
   return ::testing::AssertionSuccess();
 }
-
-// A scratch file path unique to the running test, removed at the end of scope.
-class ScratchFile {
- public:
-  explicit ScratchFile(const std::string& suffix) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = (std::filesystem::temp_directory_path() /
-             ("qvx_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-              std::to_string(::getpid()) + suffix))
-                .string();
-  }
-  ~ScratchFile() { std::filesystem::remove(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace qvx::test

@@ -9,7 +9,9 @@
 #include "codecs/decoded_picture.h"
 #include "tests/codecs/codec_fixtures.h"
 #include "tests/support/bmp_gif_writer.h"
-#include "tests/support/libjpeg_codec.h"
+#include "tests/support/libjpeg_decode.h"
+#include "tests/support/libjpeg_encode.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_writer.h"
 
 namespace qvx::test {
@@ -46,10 +48,12 @@ size_t AfterMarker(const std::vector<uint8_t>& jpeg, uint8_t code) {
 // Whether `Decoded` holds libjpeg's own decode of `jpeg`, moved up by `rowOffset` rows.
 ::testing::AssertionResult DecodedIsLibjpegDecode(const std::vector<uint8_t>& jpeg,
                                                   int rowOffset = 0) {
-  const LibjpegPicture reference = DecodeWithLibjpeg(jpeg);
+  RgbPicture reference;
+  std::string error;
   PixelImage expected;
-  if (!expected.Allocate(reference.width, reference.height, kDecodedSpareRows, 0)) {
-    return ::testing::AssertionFailure() << "no memory";
+  if (!DecodeWithLibjpeg(jpeg, reference, error) ||
+      !expected.Allocate(reference.width, reference.height, kDecodedSpareRows, 0)) {
+    return ::testing::AssertionFailure() << "libjpeg cannot decode the fixture: " << error;
   }
   for (int y = 0; y < reference.height; ++y) {
     for (int x = 0; x < reference.width; ++x) {
@@ -296,14 +300,16 @@ TEST(DecodePictureFile, ChoosesTheDecoderByTheLastFourCharactersOfTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
     SetPreviousPicture();
-    ScratchFile file(c.suffix);
-    ASSERT_TRUE(WriteFileBytes(file.path(), *c.file));
-    EXPECT_EQ(DecodePictureFile(file.path()), c.decoded);
+    ScratchFolder folder;
+    const std::string path = folder.File(std::string("shot") + c.suffix);
+    ASSERT_TRUE(WriteFileBytes(path, *c.file));
+    EXPECT_EQ(DecodePictureFile(path), c.decoded);
     EXPECT_EQ(Decoded.DecodedWidth, c.decoded ? 12 : 4);
   }
   SetPreviousPicture();
   EXPECT_FALSE(DecodePictureFile("/nonexistent/qvx/shot.jpg"));
-  EXPECT_FALSE(DecodePictureFile(std::filesystem::temp_directory_path().string()));
+  ScratchFolder folder;
+  EXPECT_FALSE(DecodePictureFile(folder.Path()));
   EXPECT_TRUE(PreviousPictureKept());
 }
 

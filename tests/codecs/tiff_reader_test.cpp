@@ -1,21 +1,20 @@
 // The TIFF reader: layouts, byte orders, the strip-offset rule, refusals and bad files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "base/parallel.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "tests/codecs/codec_fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_writer.h"
 
 namespace qvx::test {
 namespace {
 
 int LoadTiffBytes(const std::vector<uint8_t>& bytes) {
-  ScratchFile file(".tif");
-  EXPECT_TRUE(WriteFileBytes(file.path(), bytes));
-  return LoadTiffFile(file.path());
+  ScratchFolder folder;
+  EXPECT_TRUE(WriteFileBytes(folder.File("shot.tif"), bytes));
+  return LoadTiffFile(folder.File("shot.tif"));
 }
 
 TEST(LoadTiffFile, ReadsEveryLayoutAndByteOrderToTheSamePicture) {
@@ -48,9 +47,9 @@ TEST(LoadTiffFile, WriteRgbTiffRoundTripsAnyPicture) {
   PixelImage picture = PatternPicture(40, 9);
   picture.At(0, 8) = 0xFFFFFF;  // bright top-left pixels: the strip table still finds the data
   picture.At(1, 8) = 0xFFFFFF;
-  ScratchFile file(".tif");
-  ASSERT_TRUE(WriteRgbTiff(file.path(), picture.View()));
-  ASSERT_EQ(LoadTiffFile(file.path()), 1);
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteRgbTiff(folder.File("shot.tif"), picture.View()));
+  ASSERT_EQ(LoadTiffFile(folder.File("shot.tif")), 1);
   EXPECT_TRUE(DecodedHolds(picture));
 }
 
@@ -138,7 +137,8 @@ TEST(LoadTiffFile, RefusesFilesOutsideTheSubsetAndKeepsThePreviousPicture) {
 
   SetPreviousPicture();
   EXPECT_EQ(LoadTiffFile("/nonexistent/qvx/shot.tif"), 0);
-  EXPECT_EQ(LoadTiffFile(std::filesystem::temp_directory_path().string()), 0) << "a folder";
+  ScratchFolder folder;
+  EXPECT_EQ(LoadTiffFile(folder.Path()), 0) << "a folder";
   EXPECT_TRUE(PreviousPictureKept());
 }
 

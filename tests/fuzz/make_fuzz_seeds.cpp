@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/bmp_gif_writer.h"
-#include "tests/support/libjpeg_codec.h"
+#include "tests/support/libjpeg_encode.h"
 #include "tests/support/tiff_writer.h"
 
 using namespace qvx;

@@ -1,5 +1,5 @@
-// JPEG files made and read by libjpeg-turbo itself, for fixtures, reference results and
-// benchmarks (independent of the program's own encoder and decoder).
+// JPEG files made by libjpeg-turbo itself, for decoder fixtures and benchmarks
+// (independent of the program's own encoder).
 #pragma once
 
 #include <cstdint>
@@ -21,13 +21,5 @@ struct LibjpegOptions {
 };
 
 std::vector<uint8_t> EncodeWithLibjpeg(const PixelView& view, const LibjpegOptions& options = {});
-
-// libjpeg's own decode with its default settings to RGB bytes, top row first.
-struct LibjpegPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-LibjpegPicture DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg);
 
 }  // namespace qvx::test

@@ -1,4 +1,4 @@
-#include "tests/support/libjpeg_codec.h"
+#include "tests/support/libjpeg_encode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,29 +78,6 @@ std::vector<uint8_t> EncodeWithLibjpeg(const PixelView& view, const LibjpegOptio
   jpeg_destroy_compress(&cinfo);
   std::free(buffer);
   return bytes;
-}
-
-LibjpegPicture DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);
-  error.error_exit = ThrowOnError;
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  LibjpegPicture picture;
-  picture.width = static_cast<int>(cinfo.output_width);
-  picture.height = static_cast<int>(cinfo.output_height);
-  picture.rgb.resize(size_t{3} * picture.width * picture.height);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {picture.rgb.data() + size_t{3} * picture.width * cinfo.output_scanline};
-    jpeg_read_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return picture;
 }
 
 }  // namespace qvx::test
