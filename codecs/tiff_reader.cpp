@@ -5,10 +5,9 @@
 // Out: the picture, bottom row first, 0x00RRGGBB (the file's first row is the top row).
 //
 // The pixels are h rows of 3 x w bytes red, green, blue in one block. Its start is found
-// from StripOffsets (v): the signed 32-bit value u stored at v is taken as the start when
-// u >= L - 3wh (v then held a table of strip offsets whose first entry is the start of
-// data lying at the end of the file), otherwise the data start at v itself. Rows per
-// strip and strip byte counts are not read.
+// from StripOffsets: with one strip its value is the start; with several it is the
+// position of the table of strip offsets, whose first entry is the start. Rows per strip
+// and strip byte counts are not read: the strips are taken to lie one after another.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -48,6 +47,8 @@ struct TiffLayout {
   int64_t width = 0;
   int64_t height = 0;
   int64_t stripOffsets = 0;
+  uint32_t stripCount = 0;
+  uint32_t stripOffsetsType = 0;
   bool pixelsReadable = true;
 };
 
@@ -100,6 +101,8 @@ bool ReadLayout(ZeroPaddedFile& file, ByteOrder& order, TiffLayout& layout) {
         break;
       case kStripOffsets:
         layout.stripOffsets = value;
+        layout.stripCount = count;
+        layout.stripOffsetsType = type;
         break;
       case kPlanarConfiguration:
         if (value != 1) return false;
@@ -120,12 +123,14 @@ bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& 
   const int width = static_cast<int>(layout.width);
   const int height = static_cast<int>(layout.height);
   const int64_t rowBytes = 3 * layout.width;
-  const int64_t dataBytes = rowBytes * layout.height;
 
-  uint8_t firstEntry[4];
-  if (!file.ReadAt(layout.stripOffsets, firstEntry, sizeof firstEntry)) return false;
-  const int64_t u = static_cast<int32_t>(order.Get32(firstEntry));
-  const int64_t start = u >= file.Length() - dataBytes ? u : layout.stripOffsets;
+  int64_t start = layout.stripOffsets;
+  if (layout.stripCount > 1) {
+    uint8_t firstEntry[4];
+    if (!file.ReadAt(layout.stripOffsets, firstEntry, sizeof firstEntry)) return false;
+    start = layout.stripOffsetsType == kTypeLong ? order.Get32(firstEntry)
+                                                  : order.Get16(firstEntry);
+  }
 
   // Rows are read in chunks of about 8 MiB and converted in bands over all cores.
   const int chunkRows = static_cast<int>(std::clamp<int64_t>((8 << 20) / rowBytes, 1, height));

@@ -66,30 +66,17 @@ TEST(LoadTiffFile, EntriesOfOtherTypesGiveTheirFirstSixteenBits) {
   }
 }
 
-TEST(LoadTiffFile, FirstPixelBytesAtOrAboveTheDataStartAreTakenAsTheStart) {
-  // A single-strip file whose first four pixel bytes, as a signed number, reach L - 3wh:
-  // the data are read from that number on, here two rows further on, and the rows that
-  // lie past the end of the file come out black.
+TEST(LoadTiffFile, SingleStripIsReadFromItsOffsetWhateverItsFirstPixels) {
+  // The first four pixel bytes of a one-strip file may read as any number, also one that
+  // looks like a position near the end of the file: the strip still starts at its offset.
   const int w = 10, h = 6;
   PixelImage source = PatternPicture(w, h);
   const std::vector<uint8_t> plain = RgbTiffBytes(source.View());
-  const uint32_t dataStart = static_cast<uint32_t>(plain.size()) - 6 - 3 * w * h;
-  const uint32_t u = dataStart + 2 * 3 * w;
+  const uint32_t u = static_cast<uint32_t>(plain.size()) - 6 - 3 * w * h + 2 * 3 * w;
   source.At(0, h - 1) = (u & 0xFF) << 16 | (u & 0xFF00) | (u >> 16 & 0xFF);
   source.At(1, h - 1) = (u >> 24) << 16;
   ASSERT_EQ(LoadTiffBytes(RgbTiffBytes(source.View())), 1);
-
-  PixelImage expected;
-  ASSERT_TRUE(expected.Allocate(w, h, kDecodedSpareRows, 0));
-  for (int y = 2; y < h; ++y) {
-    for (int x = 0; x < w; ++x)
-      expected.At(x, y) = source.At(x, y - 2);
-  }
-  // Row 1 reads the last two file rows' worth from the end of the pixel block: the
-  // BitsPerSample values 8, 8, 8 that follow it, then nothing.
-  expected.At(0, 1) = 0x080008;
-  expected.At(1, 1) = 0x000800;
-  EXPECT_TRUE(DecodedHolds(expected));
+  EXPECT_TRUE(DecodedHolds(source));
 }
 
 TEST(LoadTiffFile, RefusesFilesOutsideTheSubsetAndKeepsThePreviousPicture) {
@@ -191,15 +178,16 @@ TEST(LoadTiffFile, ReadsPastTheEndAsZeros) {
   expected.At(1, 3) = source.At(1, 3);
   EXPECT_TRUE(DecodedHolds(expected));
 
-  // Cut shorter than its pixel block, a file's first pixel bytes always reach L - 3wh,
-  // even when they read as a negative number: the data then start before byte 0, where
-  // the file holds nothing either.
+  // Cut shorter than its pixel block, with bright first pixels: still read from the
+  // strip's offset, the missing rows black.
   source.At(0, 5) = 0xFFFFFF;
   source.At(1, 5) = 0xFF0000;
   file = RgbTiffBytes(source.View());
-  file.resize(file.size() - 200);
-  EXPECT_EQ(LoadTiffBytes(file), 1);
+  file.resize(file.size() - 6 - 3 * 8 * 5);  // the top row only
+  ASSERT_EQ(LoadTiffBytes(file), 1);
   EXPECT_EQ(Decoded.DecodedHeight, 6);
+  EXPECT_EQ(Decoded.DecodedPicture.At(0, 5), 0xFFFFFFu);
+  EXPECT_EQ(Decoded.DecodedPicture.At(0, 0), 0u);
 }
 
 }  // namespace
