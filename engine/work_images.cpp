@@ -66,12 +66,11 @@ bool AllocateWorkImages(int32_t width, int32_t height) {
 
   Engine.WorkArea = kWorkAreaRect1;
   Engine.StepMultiplier = 5;
-  if (!allocated) return false;
-
+  // Also after a failure: the viewer and the work view must drop the released panorama.
   InitStitchState();
   host.BuildViewerTables();
   host.InitPanoramaBitmapInfo();
-  return true;
+  return allocated;
 }
 
 void ClearWorkImages() {
