@@ -7,10 +7,15 @@
 // Out: the blue, green and red bytes of one destination cell; its fourth byte is left
 //      as it was.
 //
-// All arithmetic is 32-bit float in a fixed order, so a pixel's value never depends on
-// which thread computes it. The tables must be built by InitResampleTables before the
-// first sample (the resampler rebuilds them at the start of every run).
+// All arithmetic is 32-bit float in a fixed order: each row's sum over the columns is
+// built up column 0 to 3, then the sum over the rows likewise, and the result is rounded
+// (halves to even) and limited to 0..255. SampleCubic4x4 is the reference form, through
+// the byte-to-float and clamp tables (InitResampleTables must have built them);
+// SampleCubic4x4Packed computes the three channels side by side in one SSE register and
+// gives the same bytes. A pixel's value never depends on which thread computes it.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cassert>
 #include <cstdint>
@@ -29,6 +34,13 @@ struct ResampleTables {
 extern ResampleTables SamplerTables;
 
 void InitResampleTables();
+
+// RoundToInt for a float by the processor's own conversion: nearest, an exact half to
+// the even neighbour, INT32_MIN outside the 32-bit range or for NaN; the same result as
+// RoundToInt for every float, at the cost of one instruction.
+inline int32_t RoundFloatToInt(float v) {
+  return _mm_cvtss_si32(_mm_set_ss(v));
+}
 
 // The weights of the four block columns (or rows) for a fraction t: the cubic Lagrange
 // basis for the points -1, 0, 1, 2, with 1/6 and 1/3 taken as 0.16667 and 0.33333.
@@ -76,6 +88,42 @@ inline void SampleCubic4x4(uint32_t* destination, const uint32_t* const block[4]
     cell |= ClampedChannel(v) << (8 * ch);
   }
   *destination = cell;
+}
+
+// The same sample with blue, green, red (and the unused fourth byte) in the four lanes
+// of one register: lane by lane the very operations of SampleCubic4x4, so the same bytes.
+// Needs no tables.
+inline void SampleCubic4x4Packed(uint32_t* destination, const uint32_t* const block[4], float tx,
+                                 float ty) {
+  const CubicWeights wx = CubicWeightsOf(tx);
+  const CubicWeights wy = CubicWeightsOf(ty);
+  const __m128 x0 = _mm_set1_ps(wx.w0), x1 = _mm_set1_ps(wx.w1);
+  const __m128 x2 = _mm_set1_ps(wx.w2), x3 = _mm_set1_ps(wx.w3);
+  const __m128i zero = _mm_setzero_si128();
+  __m128 row_sum[4];
+  for (int j = 0; j < 4; ++j) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block[j]));
+    const __m128i words_lo = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i words_hi = _mm_unpackhi_epi8(bytes, zero);
+    const __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_lo, zero));
+    const __m128 p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_lo, zero));
+    const __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_hi, zero));
+    const __m128 p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_hi, zero));
+    __m128 r = _mm_mul_ps(x0, p0);
+    r = _mm_add_ps(r, _mm_mul_ps(x1, p1));
+    r = _mm_add_ps(r, _mm_mul_ps(x2, p2));
+    r = _mm_add_ps(r, _mm_mul_ps(x3, p3));
+    row_sum[j] = r;
+  }
+  __m128 v = _mm_mul_ps(_mm_set1_ps(wy.w0), row_sum[0]);
+  v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy.w1), row_sum[1]));
+  v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy.w2), row_sum[2]));
+  v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy.w3), row_sum[3]));
+  // Rounded to nearest (halves to even), then saturated to 0..255 through 16 bits.
+  const __m128i n = _mm_cvtps_epi32(v);
+  const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(n, zero), zero);
+  const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0x00FFFFFFu;
+  *destination = (*destination & 0xFF000000u) | bgr;
 }
 
 }  // namespace qvx

@@ -11,6 +11,7 @@
 #include "base/parallel.h"
 #include "base/rounding.h"
 #include "engine/compose.h"
+#include "engine/cubic_sampler.h"
 #include "engine/host.h"
 #include "engine/remap.h"
 #include "engine/settings_record.h"
@@ -199,7 +200,7 @@ void ProjectFisheyesPreview() {
     }
     auto nearest = [&](float offset) {
       return static_cast<ptrdiff_t>(
-          std::clamp<int64_t>(int64_t{RoundToInt(offset)} + half, 0, s - 1));
+          std::clamp<int64_t>(int64_t{RoundFloatToInt(offset)} + half, 0, s - 1));
     };
     ParallelBands(
         s,
@@ -215,7 +216,7 @@ void ProjectFisheyesPreview() {
             }
           }
         },
-        std::max(1, 4096 / std::max(1, s)));
+        std::max(1, 256 / std::max(1, s)));
   }
   ComposePanorama();
 }

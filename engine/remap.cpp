@@ -77,8 +77,8 @@ void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1, 
       const SourceOffset o = map(x, y);
       const float sx = sx0 + o.ox;
       const float sy = sy0 + o.oy;
-      const int32_t ix = RoundToInt(sx);
-      const int32_t iy = RoundToInt(sy);
+      const int32_t ix = RoundFloatToInt(sx);
+      const int32_t iy = RoundFloatToInt(sy);
       // The block is columns ix-1..ix+2 and rows iy-1..iy+2; one outside the source
       // leaves the destination pixel as it was.
       if (ix < 1 || iy < 1 || ix > max_ix || iy > max_iy) continue;
@@ -87,7 +87,7 @@ void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1, 
       const uint32_t* block[4];
       for (int j = 0; j < 4; ++j)
         block[j] = CellAt(job.SrcPixels, job.SrcStride, iy - 1 + j, ix - 1);
-      SampleCubic4x4(dst_row + x, block, tx, ty);
+      SampleCubic4x4Packed(dst_row + x, block, tx, ty);
     }
   }
 }
@@ -96,7 +96,7 @@ void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1, 
 template <typename Map>
 void RemapRowsParallel(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
                        const Map& map) {
-  const int min_rows = std::max(1, 4096 / std::max(1, job.DstWidth));
+  const int min_rows = std::max(1, 256 / std::max(1, job.DstWidth));
   ParallelBands(
       y1 - y0, [&](int b, int e) { RemapRows(job, sx0, sy0, y0 + b, y0 + e, map); }, min_rows);
 }
@@ -114,7 +114,6 @@ void RemapImage(const RemapJobRecord& job) {
   const float cy = static_cast<float>(job.DstHeight) / 2.0f - 0.5f;
   const float sx0 = static_cast<float>(job.SrcWidth) / 2.0f - 0.5f;
   const float sy0 = static_cast<float>(job.SrcHeight) / 2.0f - 0.5f;
-  InitResampleTables();
 
   const int mode = Engine.ProjectionMode;
   const bool known_mode = mode == kProjectSphereToFisheye || mode == kProjectRotate ||

@@ -7,6 +7,7 @@
 
 #include "base/constants.h"
 #include "base/parallel.h"
+#include "base/rounding.h"
 #include "engine/cubic_sampler.h"
 #include "engine/remap.h"
 #include "engine/state.h"
@@ -128,6 +129,51 @@ TEST(SampleCubic4x4, ExactPointsLinearRampsAndOvershoot) {
   const Block edge_y([](int, int j) { return j == 0 ? Bgr(0, 0, 0) : Bgr(255, 255, 255); });
   SampleCubic4x4(&out, edge_y.rows, 0.0f, 0.5f);
   EXPECT_EQ(out & 0x00FFFFFFu, 0x00FFFFFFu);
+}
+
+// The resampler's fast forms must give the reference results for every input.
+TEST(SampleCubic4x4, PackedFormAndFastRoundingEqualTheReference) {
+  InitResampleTables();
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    // Every fourth block is all 0 and 255, where the cubic overshoots most.
+    const bool hard = trial % 4 == 0;
+    const Block block([&](int, int) {
+      const uint32_t v = next();
+      return hard ? (v & 0x01010101u) * 255u : v;
+    });
+    const float tx = static_cast<float>(next() % 100001) / 100000.0f - 0.5f;
+    const float ty = trial % 7 == 0 ? 0.0f : static_cast<float>(next() % 100001) / 100000.0f - 0.5f;
+    uint32_t reference = next(), packed = reference;
+    SampleCubic4x4(&reference, block.rows, tx, ty);
+    SampleCubic4x4Packed(&packed, block.rows, tx, ty);
+    ASSERT_EQ(packed, reference) << "trial " << trial << " tx " << tx << " ty " << ty;
+  }
+
+  const float specials[] = {0.5f,
+                            1.5f,
+                            2.5f,
+                            -0.5f,
+                            -2.5f,
+                            255.5f,
+                            8388607.5f,
+                            2147483520.0f,
+                            2147483648.0f,
+                            -2147483648.0f,
+                            -2147483904.0f,
+                            1e30f,
+                            -1e30f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            0.49999997f};
+  for (float v : specials)
+    EXPECT_EQ(RoundFloatToInt(v), RoundToInt(v)) << v;
+  for (float v = -300.0f; v < 300.0f; v += 0.125f)
+    ASSERT_EQ(RoundFloatToInt(v), RoundToInt(v)) << v;
 }
 
 TEST(Mappers, SphereToFisheyeIsEquidistantAndFoldsTheBackOntoTheFront) {
