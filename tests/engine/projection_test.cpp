@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -103,6 +104,26 @@ TEST(ProjectFisheyesPreview, ReproducesTheMiddleRowAndColumnAtAngleRangeOne) {
     }
     EXPECT_EQ(CallsStartingWith(host, {"panel"}),
               PanelTexts({{4004, "1.000"}, {4005, "1.000"}, {4007, "Ready"}}));
+  }
+}
+
+// The preview reuses sines and cosines per column and per row; each pixel must still be
+// the square's pixel nearest to where the mapper says.
+TEST(ProjectFisheyesPreview, TakesThePixelNearestToTheMappedPoint) {
+  test::RecordingHost host;
+  const int s = 31;
+  SetUpSet(s);
+  Engine.AngleRange = kTwoPiF;
+  Engine.DistanceHorz = 0.9f;
+  Engine.DistanceVert = 1.1f;
+  ApplyStitchAdjustments();
+  for (int r = 0; r < s; ++r) {
+    for (int c = 0; c < s; ++c) {
+      const SourceOffset o = MapSphereToFisheye(float(c - 15), float(r - 15));
+      const int x = std::clamp(int(std::nearbyint(o.ox)) + 15, 0, s - 1);
+      const int y = std::clamp(int(std::nearbyint(o.oy)) + 15, 0, s - 1);
+      ASSERT_EQ(Pixel(WorkRectOf(3), c, r), Encoded(3, x, y)) << c << "," << r;
+    }
   }
 }
 
@@ -251,6 +272,29 @@ TEST(ProjectFisheyesFull, CommitsIntoTheSquaresAndResetsTheCorrections) {
   want = {"status  transform ffff00 0000ff", "progress 0 8"};
   want.insert(want.end(), after_commit.begin(), after_commit.end());
   EXPECT_EQ(CallsStartingWith(host, {"status", "progress", "pump", "panel"}), want);
+}
+
+// Tiny sides under extreme corrections: every read and write stays inside the images
+// (the sanitizer build checks), and the commit still copies the rectangles.
+TEST(Projection, TinySidesStayInsideTheirImages) {
+  for (int s : {1, 2, 3, 4, 5}) {
+    for (float distance : {0.01f, 2.0f}) {
+      test::RecordingHost host;
+      SetUpSet(s);
+      Engine.AngleRange = kTwoPiF;
+      Engine.DistanceHorz = distance;
+      Engine.DistanceVert = 2.01f - distance;
+      ApplyStitchAdjustments();
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_FALSE(Untouched(k)) << s;
+      ProjectFisheyesFull();
+      for (int k = 1; k <= 3; ++k) {
+        for (int i = 0; i < s * s; ++i) {
+          ASSERT_EQ(FisheyeSquareOf(k).FirstPixel()[i], WorkRectOf(k).FirstPixel()[i]) << s;
+        }
+      }
+    }
+  }
 }
 
 TEST(Projection, MultiCoreEqualsSingleCore) {
