@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "base/constants.h"
+#include "base/parallel.h"
 #include "engine/projection.h"
 #include "engine/remap.h"
 #include "engine/state.h"
@@ -16,6 +18,14 @@ namespace qvx {
 namespace {
 
 constexpr int kSide = 3000;
+
+// Each case runs on one core (argument 1) and on every core (argument 0), so the CPU
+// time of the single-core run shows the cost of the arithmetic whatever the machine's
+// load, and the other its wall time.
+void UseWorkers(const benchmark::State& state) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  SetWorkerCount(state.range(0) == 0 ? cores : static_cast<int>(state.range(0)));
+}
 
 // A set of side S as the loader leaves it: three textured fisheye squares, angle range
 // 2 pi, the distances of a typical lens.
@@ -48,33 +58,40 @@ RemapJobRecord SquareJob(int k) {
 
 // Mode 0 over the three squares: the resampling part of the full projection.
 void BM_RemapSphereThreeSquares(benchmark::State& state) {
+  UseWorkers(state);
   SetUpSet();
   Engine.ProjectionMode = kProjectSphereToFisheye;
   for (auto _ : state) {
-    for (int k = 1; k <= 3; ++k) RemapImage(SquareJob(k));
+    for (int k = 1; k <= 3; ++k)
+      RemapImage(SquareJob(k));
   }
 }
-BENCHMARK(BM_RemapSphereThreeSquares)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemapSphereThreeSquares)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Mode 2 (lens scale) of one cut square into its fisheye square.
 void BM_RemapLensScaleOneSquare(benchmark::State& state) {
+  UseWorkers(state);
   SetUpSet();
   Engine.ProjectionMode = kProjectLensScale;
   Engine.LensFactorX = Engine.LensFactorY = 0.93f;
-  for (auto _ : state) RemapImage(SquareJob(1));
+  for (auto _ : state)
+    RemapImage(SquareJob(1));
   Engine.ProjectionMode = 0;
 }
-BENCHMARK(BM_RemapLensScaleOneSquare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RemapLensScaleOneSquare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview of all three rectangles (the first projection of a set), compose included.
 void BM_ProjectFisheyesPreview(benchmark::State& state) {
+  UseWorkers(state);
   SetUpSet();
-  for (auto _ : state) ProjectFisheyesPreview();
+  for (auto _ : state)
+    ProjectFisheyesPreview();
 }
-BENCHMARK(BM_ProjectFisheyesPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFisheyesPreview)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole full projection: three remaps, commits, placement and seams.
 void BM_ProjectFisheyesFull(benchmark::State& state) {
+  UseWorkers(state);
   SetUpSet();
   for (auto _ : state) {
     state.PauseTiming();
@@ -85,7 +102,7 @@ void BM_ProjectFisheyesFull(benchmark::State& state) {
     ProjectFisheyesFull();
   }
 }
-BENCHMARK(BM_ProjectFisheyesFull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProjectFisheyesFull)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qvx
