@@ -178,19 +178,7 @@ void ProjectFisheyesPreview() {
   const int s = Engine.FisheyeSize;
   if (!rects.empty()) {
     const int half = Engine.HalfSize;
-    const float rpp = Engine.RadiansPerPixel;
-    // The sines and cosines depend on the column or on the row alone.
-    std::vector<float> sin_lon(s), cos_lon(s), sin_lat(s), cos_lat(s);
-    for (int i = 0; i < s; ++i) {
-      const float lon = static_cast<float>(i - half) * rpp;
-      const float lat = Engine.HalfPi - static_cast<float>(i - half) * rpp;
-      sin_lon[i] = std::sin(lon);
-      cos_lon[i] = std::cos(lon);
-      sin_lat[i] = std::sin(lat);
-      cos_lat[i] = std::cos(lat);
-    }
-    const float scale_x = Engine.FisheyeScaleX;
-    const float scale_y = Engine.FisheyeScaleY;
+    const SphereGrid grid(s, s, static_cast<float>(half), static_cast<float>(half));
     const uint32_t* squares[3];
     uint32_t* targets[3];
     const int n = static_cast<int>(rects.size());
@@ -206,14 +194,12 @@ void ProjectFisheyesPreview() {
         s,
         [&](int r0, int r1) {
           for (int r = r0; r < r1; ++r) {
-            for (int c = 0; c < s; ++c) {
-              const SourceOffset o =
-                  SphereToFisheye(sin_lon[c], cos_lon[c], sin_lat[r], cos_lat[r], scale_x, scale_y);
+            const ptrdiff_t row = static_cast<ptrdiff_t>(r) * s;
+            MapSphereRow(grid, s, r, [&](int c, SourceOffset o) {
               const ptrdiff_t from = nearest(o.oy) * s + nearest(o.ox);
-              const ptrdiff_t to = static_cast<ptrdiff_t>(r) * s + c;
               for (int i = 0; i < n; ++i)
-                targets[i][to] = squares[i][from];
-            }
+                targets[i][row + c] = squares[i][from];
+            });
           }
         },
         std::max(1, 256 / std::max(1, s)));

@@ -20,8 +20,45 @@ RemapJobRecord RemapJob;
 SourceOffset MapSphereToFisheye(float dx, float dy) {
   const float lon = dx * Engine.RadiansPerPixel;
   const float lat = Engine.HalfPi - dy * Engine.RadiansPerPixel;
-  return SphereToFisheye(std::sin(lon), std::cos(lon), std::sin(lat), std::cos(lat),
-                         Engine.FisheyeScaleX, Engine.FisheyeScaleY);
+  const float a = std::sin(lon) * std::sin(lat);
+  const float b = std::cos(lat);
+  const float c = std::cos(lon) * std::sin(lat);
+  const float m = std::sqrt(a * a + b * b);
+  const float q = std::atan(m / c);
+  return {a * Engine.FisheyeScaleX * q / m, b * Engine.FisheyeScaleY * q / m};
+}
+
+SphereGrid::SphereGrid(int width, int height, float cx, float cy)
+    : scale_x_(Engine.FisheyeScaleX),
+      scale_y_(Engine.FisheyeScaleY),
+      sin_lon_(width),
+      cos_lon_(width),
+      sin_lat_(height),
+      cos_lat_(height),
+      mirror_(width, -1) {
+  const float rpp = Engine.RadiansPerPixel;
+  std::vector<float> dx(width);
+  for (int x = 0; x < width; ++x) {
+    dx[x] = static_cast<float>(x) - cx;
+    const float lon = dx[x] * rpp;
+    sin_lon_[x] = std::sin(lon);
+    cos_lon_[x] = std::cos(lon);
+  }
+  for (int y = 0; y < height; ++y) {
+    const float lat = Engine.HalfPi - (static_cast<float>(y) - cy) * rpp;
+    sin_lat_[y] = std::sin(lat);
+    cos_lat_[y] = std::cos(lat);
+  }
+  // Column x mirrors to x' = 2 cx - x when both offsets and the lookups are exact mirrors.
+  const int64_t sum = RoundFloatToInt(2.0f * cx);
+  for (int x = 0; x < width; ++x) {
+    const int64_t m = sum - x;
+    if (m <= x || m >= width) continue;
+    if (dx[m] == -dx[x] && sin_lon_[m] == -sin_lon_[x] && cos_lon_[m] == cos_lon_[x]) {
+      mirror_[x] = static_cast<int>(m);
+      mirror_[m] = x;
+    }
+  }
 }
 
 namespace {
@@ -66,39 +103,51 @@ T* CellAt(T* first, ptrdiff_t strideBytes, ptrdiff_t row, ptrdiff_t col) {
   return reinterpret_cast<T*>(reinterpret_cast<Byte*>(first) + row * strideBytes) + col;
 }
 
-// Resamples destination rows y0..y1-1; `map(x, y)` gives the source offset of pixel (x, y).
-template <typename Map>
-void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1, const Map& map) {
+// Resamples destination rows y0..y1-1. `mapRow(y, visit)` calls visit(x, offset) once
+// for every column x of row y with the source offset of pixel (x, y).
+template <typename MapRow>
+void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
+               const MapRow& mapRow) {
   const int64_t max_ix = int64_t{job.SrcWidth} - 3;
   const int64_t max_iy = int64_t{job.SrcHeight} - 3;
   for (int y = y0; y < y1; ++y) {
     uint32_t* dst_row = CellAt(job.DstPixels, job.DstStride, y, 0);
-    for (int x = 0; x < job.DstWidth; ++x) {
-      const SourceOffset o = map(x, y);
+    mapRow(y, [&](int x, SourceOffset o) {
       const float sx = sx0 + o.ox;
       const float sy = sy0 + o.oy;
       const int32_t ix = RoundFloatToInt(sx);
       const int32_t iy = RoundFloatToInt(sy);
       // The block is columns ix-1..ix+2 and rows iy-1..iy+2; one outside the source
       // leaves the destination pixel as it was.
-      if (ix < 1 || iy < 1 || ix > max_ix || iy > max_iy) continue;
+      if (ix < 1 || iy < 1 || ix > max_ix || iy > max_iy) return;
       const float tx = sx - static_cast<float>(ix);
       const float ty = sy - static_cast<float>(iy);
       const uint32_t* block[4];
-      for (int j = 0; j < 4; ++j)
+      for (int j = 0; j < 4; ++j) {
         block[j] = CellAt(job.SrcPixels, job.SrcStride, iy - 1 + j, ix - 1);
+      }
       SampleCubic4x4Packed(dst_row + x, block, tx, ty);
-    }
+    });
   }
 }
 
 // Runs rows y0..y1-1 in bands over every core.
-template <typename Map>
+template <typename MapRow>
 void RemapRowsParallel(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
-                       const Map& map) {
+                       const MapRow& mapRow) {
   const int min_rows = std::max(1, 256 / std::max(1, job.DstWidth));
   ParallelBands(
-      y1 - y0, [&](int b, int e) { RemapRows(job, sx0, sy0, y0 + b, y0 + e, map); }, min_rows);
+      y1 - y0, [&](int b, int e) { RemapRows(job, sx0, sy0, y0 + b, y0 + e, mapRow); }, min_rows);
+}
+
+// A row mapper from a per-pixel mapping of the offsets (dx, dy).
+template <typename Map>
+auto EachColumn(const RemapJobRecord& job, float cx, float cy, const Map& map) {
+  return [&job, cx, cy, &map](int y, const auto& visit) {
+    const float dy = static_cast<float>(y) - cy;
+    for (int x = 0; x < job.DstWidth; ++x)
+      visit(x, map(static_cast<float>(x) - cx, dy));
+  };
 }
 
 // The progress field's width after row y of `height` rows.
@@ -123,51 +172,31 @@ void RemapImage(const RemapJobRecord& job) {
   const bool writes = known_mode && job.DstWidth > 0 && job.DstHeight > 0 && job.SrcWidth >= 4 &&
                       job.SrcHeight >= 4;
 
-  // Mode 0's sines and cosines depend on the column or on the row alone.
-  std::vector<float> sin_lon, cos_lon, sin_lat, cos_lat;
-  if (writes && mode == kProjectSphereToFisheye) {
-    const float rpp = Engine.RadiansPerPixel;
-    sin_lon.resize(job.DstWidth);
-    cos_lon.resize(job.DstWidth);
-    for (int x = 0; x < job.DstWidth; ++x) {
-      const float lon = (static_cast<float>(x) - cx) * rpp;
-      sin_lon[x] = std::sin(lon);
-      cos_lon[x] = std::cos(lon);
-    }
-    sin_lat.resize(job.DstHeight);
-    cos_lat.resize(job.DstHeight);
-    for (int y = 0; y < job.DstHeight; ++y) {
-      const float lat = Engine.HalfPi - (static_cast<float>(y) - cy) * rpp;
-      sin_lat[y] = std::sin(lat);
-      cos_lat[y] = std::cos(lat);
-    }
-  }
-  const float scale_x = Engine.FisheyeScaleX;
-  const float scale_y = Engine.FisheyeScaleY;
   const float angle = RotateAngleOfWorkArea();
+  const float scale = job.Scale;
+  auto rotate = [angle](float dx, float dy) { return RotateBy(dx, dy, angle); };
+  auto lens_scale = [](float dx, float dy) { return MapLensScale(dx, dy); };
+  auto uniform_scale = [scale](float dx, float dy) { return MapUniformScale(dx, dy, scale); };
+  const SphereGrid sphere = writes && mode == kProjectSphereToFisheye
+                                ? SphereGrid(job.DstWidth, job.DstHeight, cx, cy)
+                                : SphereGrid(0, 0, cx, cy);
 
   auto run_rows = [&](int y0, int y1) {
     if (!writes) return;
     switch (mode) {
       case kProjectSphereToFisheye:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int x, int y) {
-          return SphereToFisheye(sin_lon[x], cos_lon[x], sin_lat[y], cos_lat[y], scale_x, scale_y);
+        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int y, const auto& visit) {
+          MapSphereRow(sphere, job.DstWidth, y, visit);
         });
         break;
       case kProjectRotate:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int x, int y) {
-          return RotateBy(static_cast<float>(x) - cx, static_cast<float>(y) - cy, angle);
-        });
+        RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, rotate));
         break;
       case kProjectLensScale:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int x, int y) {
-          return MapLensScale(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
-        });
+        RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, lens_scale));
         break;
       case kProjectUniformScale:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int x, int y) {
-          return MapUniformScale(static_cast<float>(x) - cx, static_cast<float>(y) - cy, job.Scale);
-        });
+        RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, uniform_scale));
         break;
     }
   };

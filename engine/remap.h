@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace qvx {
 
@@ -66,16 +67,46 @@ SourceOffset MapLensScale(float dx, float dy);
 // Mode 4: scaled by `scale` (RemapJob.Scale).
 SourceOffset MapUniformScale(float dx, float dy, float scale);
 
-// Mode 0 from the sines and cosines of longitude and latitude, for loops that compute
-// those once per column and per row: the same result as MapSphereToFisheye, bit for bit.
-inline SourceOffset SphereToFisheye(float sinLon, float cosLon, float sinLat, float cosLat,
-                                    float scaleX, float scaleY) {
-  const float a = sinLon * sinLat;
-  const float b = cosLat;
-  const float c = cosLon * sinLat;
-  const float m = std::sqrt(a * a + b * b);
-  const float q = std::atan(m / c);
-  return {a * scaleX * q / m, b * scaleY * q / m};
+// Mode 0 over a grid of pixels with offsets dx = x - cx, dy = y - cy, for loops that map
+// every pixel: the sines and cosines of longitude are computed once per column and those
+// of latitude once per row, and Map(x, y) equals MapSphereToFisheye(dx, dy) bit for bit.
+//
+// The mapping is mirror-symmetric across the middle column: the column with offset -dx
+// maps to (-ox, oy). MirrorOf(x) names that column when the sines and cosines computed
+// for the two columns are exactly mirrored (the rest of the arithmetic then is too), so
+// a loop may map one column of each pair and take the other's offset from it.
+class SphereGrid {
+ public:
+  SphereGrid(int width, int height, float cx, float cy);
+
+  SourceOffset Map(int x, int y) const {
+    const float a = sin_lon_[x] * sin_lat_[y];
+    const float b = cos_lat_[y];
+    const float c = cos_lon_[x] * sin_lat_[y];
+    const float m = std::sqrt(a * a + b * b);
+    const float q = std::atan(m / c);
+    return {a * scale_x_ * q / m, b * scale_y_ * q / m};
+  }
+  // The mirror column of x, or -1 when x has none (or is its own).
+  int MirrorOf(int x) const { return mirror_[x]; }
+
+ private:
+  float scale_x_, scale_y_;
+  std::vector<float> sin_lon_, cos_lon_, sin_lat_, cos_lat_;
+  std::vector<int> mirror_;
+};
+
+// Runs `visit(x, offset)` for every column x = 0..width-1 of row y, each column once,
+// mapping only one column of each mirror pair.
+template <typename Visit>
+void MapSphereRow(const SphereGrid& grid, int width, int y, const Visit& visit) {
+  for (int x = 0; x < width; ++x) {
+    const int mirror = grid.MirrorOf(x);
+    if (mirror >= 0 && mirror < x) continue;  // visited with its mirror
+    const SourceOffset o = grid.Map(x, y);
+    visit(x, o);
+    if (mirror > x) visit(mirror, SourceOffset{-o.ox, o.oy});
+  }
 }
 
 }  // namespace qvx

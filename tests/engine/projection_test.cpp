@@ -110,19 +110,21 @@ TEST(ProjectFisheyesPreview, ReproducesTheMiddleRowAndColumnAtAngleRangeOne) {
 // The preview reuses sines and cosines per column and per row; each pixel must still be
 // the square's pixel nearest to where the mapper says.
 TEST(ProjectFisheyesPreview, TakesThePixelNearestToTheMappedPoint) {
-  test::RecordingHost host;
-  const int s = 31;
-  SetUpSet(s);
-  Engine.AngleRange = kTwoPiF;
-  Engine.DistanceHorz = 0.9f;
-  Engine.DistanceVert = 1.1f;
-  ApplyStitchAdjustments();
-  for (int r = 0; r < s; ++r) {
-    for (int c = 0; c < s; ++c) {
-      const SourceOffset o = MapSphereToFisheye(float(c - 15), float(r - 15));
-      const int x = std::clamp(int(std::nearbyint(o.ox)) + 15, 0, s - 1);
-      const int y = std::clamp(int(std::nearbyint(o.oy)) + 15, 0, s - 1);
-      ASSERT_EQ(Pixel(WorkRectOf(3), c, r), Encoded(3, x, y)) << c << "," << r;
+  for (int s : {30, 31}) {
+    test::RecordingHost host;
+    SetUpSet(s);
+    Engine.AngleRange = kTwoPiF;
+    Engine.DistanceHorz = 0.9f;
+    Engine.DistanceVert = 1.1f;
+    ApplyStitchAdjustments();
+    const int h = Engine.HalfSize;
+    for (int r = 0; r < s; ++r) {
+      for (int c = 0; c < s; ++c) {
+        const SourceOffset o = MapSphereToFisheye(float(c - h), float(r - h));
+        const int x = std::clamp(int(std::nearbyint(o.ox)) + h, 0, s - 1);
+        const int y = std::clamp(int(std::nearbyint(o.oy)) + h, 0, s - 1);
+        ASSERT_EQ(Pixel(WorkRectOf(3), c, r), Encoded(3, x, y)) << s << ": " << c << "," << r;
+      }
     }
   }
 }

@@ -383,38 +383,43 @@ TEST(RemapImage, MultiCoreEqualsSingleCore) {
   }
 }
 
-// Mode 0 reuses sines and cosines per column and per row; the result must be the
-// mapper's, pixel by pixel.
+// Mode 0 reuses sines and cosines per column and per row and maps one column of each
+// mirror pair; the result must be the mapper's, pixel by pixel, for odd and even sizes.
 TEST(RemapImage, SphereProjectionSamplesWhereTheMapperSays) {
-  test::RecordingHost host;
-  Engine.ProjectionMode = kProjectSphereToFisheye;
-  Engine.RadiansPerPixel = static_cast<float>(kTwoPiF / 50.0);
-  Engine.FisheyeScaleX = 1.0f / Engine.RadiansPerPixel / 0.9f;
-  Engine.FisheyeScaleY = 1.0f / Engine.RadiansPerPixel / 1.2f;
-  const Picture src = CoordinatePicture(25, 25);
-  Picture dst(25, 25, 0);
-  RemapImage(JobFor(dst, src));
-  InitResampleTables();
-  int written = 0;
-  for (int y = 0; y < 25; ++y) {
-    for (int x = 0; x < 25; ++x) {
-      const SourceOffset o = MapSphereToFisheye(x - 12.0f, y - 12.0f);
-      const float sx = 12.0f + o.ox, sy = 12.0f + o.oy;
-      const int ix = static_cast<int>(std::nearbyint(sx)),
-                iy = static_cast<int>(std::nearbyint(sy));
-      uint32_t want = 0;
-      if (ix >= 1 && iy >= 1 && ix <= 22 && iy <= 22) {
-        const uint32_t* rows[4];
-        for (int j = 0; j < 4; ++j)
-          rows[j] = &src.cells[(iy - 1 + j) * 25 + ix - 1];
-        SampleCubic4x4(&want, rows, sx - ix, sy - iy);
-        ++written;
+  for (int w : {24, 25}) {
+    test::RecordingHost host;
+    Engine.ProjectionMode = kProjectSphereToFisheye;
+    Engine.RadiansPerPixel = static_cast<float>(kTwoPiF / 50.0);
+    Engine.FisheyeScaleX = 1.0f / Engine.RadiansPerPixel / 0.9f;
+    Engine.FisheyeScaleY = 1.0f / Engine.RadiansPerPixel / 1.2f;
+    const Picture src = CoordinatePicture(25, 25);
+    Picture dst(w, 25, 0);
+    RemapImage(JobFor(dst, src));
+    InitResampleTables();
+    int written = 0;
+    for (int y = 0; y < 25; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const SourceOffset o = MapSphereToFisheye(x - (w / 2.0f - 0.5f), y - 12.0f);
+        const float sx = 12.0f + o.ox, sy = 12.0f + o.oy;
+        const int ix = static_cast<int>(std::nearbyint(sx));
+        const int iy = static_cast<int>(std::nearbyint(sy));
+        uint32_t want = 0;
+        if (ix >= 1 && iy >= 1 && ix <= 22 && iy <= 22) {
+          const uint32_t* rows[4];
+          for (int j = 0; j < 4; ++j)
+            rows[j] = &src.cells[(iy - 1 + j) * 25 + ix - 1];
+          SampleCubic4x4(&want, rows, sx - ix, sy - iy);
+          ++written;
+        }
+        ASSERT_EQ(dst.At(x, y), want) << w << ": " << x << "," << y;
       }
-      ASSERT_EQ(dst.At(x, y), want) << x << "," << y;
     }
+    const SphereGrid grid(w, 25, w / 2.0f - 0.5f, 12.0f);
+    EXPECT_EQ(grid.MirrorOf(1), w - 2) << "the mirror columns are reused";
+    EXPECT_EQ(grid.MirrorOf(w - 2), 1);
+    EXPECT_GT(written, 12 * w);
+    EXPECT_LT(written, 25 * w) << "the corners' blocks leave the square";
   }
-  EXPECT_GT(written, 300);
-  EXPECT_LT(written, 625) << "the corners' blocks leave the square";
 }
 
 }  // namespace
