@@ -71,13 +71,16 @@ void Canvas::StrokeLine(int x0, int y0, int x1, int y1) {
   else if (x0 == x1 && y0 != y1) y1 += y1 > y0 ? -1 : 1;
   ClipScope clip(originX_, originY_, width_, height_);
   int ax = originX_ + x0, ay = originY_ + y0, bx = originX_ + x1, by = originY_ + y1;
+  // Width 1 is X's thin line, which draws both end points; wider lines end flat.
+  int width = penWidth_ == 1 ? 0 : penWidth_;
+  int cap = penWidth_ == 1 ? 0 : FL_CAP_FLAT;
   if (penStyle_ != PenStyle::Solid && !transparent_) {
     SetColour(backColour_);
-    fl_line_style(FL_SOLID | FL_CAP_FLAT, penWidth_);
+    fl_line_style(FL_SOLID | cap, width);
     fl_line(ax, ay, bx, by);
   }
   SetColour(penColour_);
-  fl_line_style(FlStyle(penStyle_) | FL_CAP_FLAT, penWidth_);
+  fl_line_style(FlStyle(penStyle_) | cap, width);
   fl_line(ax, ay, bx, by);
   fl_line_style(0);
 }

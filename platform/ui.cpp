@@ -976,6 +976,14 @@ void PostMessage(Window window, const Message& message) {
   }
 }
 
+void detail::PostTask(std::function<void()> task) {
+  ui_state.posted.push_back({kNoWindow, Message{}, std::move(task)});
+  if (!ui_state.postedScheduled) {
+    ui_state.postedScheduled = true;
+    Fl::add_timeout(0.0, DispatchPosted);
+  }
+}
+
 void SetWindowText(Window window, std::string_view text) {
   Record* r = Find(window);
   if (!r) return;

@@ -158,6 +158,7 @@ void NotifyScroll(Record* control, int code, int pos);
 void DrawItem(Record* control, Canvas& canvas);
 void Activate(Record* top, int how);
 void DestroyRecord(Record* record);
+void PostTask(std::function<void()> task);  // runs in the message loop, after what is queued
 
 // Geometry: the client origin of a window in its top-level window's coordinates, and
 // the inset of the edges drawn around a control.
@@ -200,6 +201,7 @@ class TopWindow : public Fl_Window {
   void resize(int x, int y, int w, int h) override;
   // The buffered pixels of the client area as 0x00RRGGBB rows, top row first.
   bool ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& out);
+  bool Painted() const { return buffer_ != 0; }
 
  private:
   unsigned long buffer_ = 0;  // the X pixmap (Fl_Offscreen) holding the painted window
