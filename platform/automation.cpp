@@ -37,22 +37,38 @@ int FltkKey(int vk) {
   if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) return vk;
   if (vk >= VK_F1 && vk < VK_F1 + 24) return FL_F + (vk - VK_F1 + 1);
   switch (vk) {
-    case VK_LEFT: return FL_Left;
-    case VK_RIGHT: return FL_Right;
-    case VK_UP: return FL_Up;
-    case VK_DOWN: return FL_Down;
-    case VK_SHIFT: return FL_Shift_L;
-    case VK_CONTROL: return FL_Control_L;
-    case VK_MENU: return FL_Alt_L;
-    case VK_ESCAPE: return FL_Escape;
-    case VK_RETURN: return FL_Enter;
-    case VK_TAB: return FL_Tab;
-    case VK_BACK: return FL_BackSpace;
-    case VK_DELETE: return FL_Delete;
-    case VK_HOME: return FL_Home;
-    case VK_END: return FL_End;
-    case VK_PRIOR: return FL_Page_Up;
-    case VK_NEXT: return FL_Page_Down;
+    case VK_LEFT:
+      return FL_Left;
+    case VK_RIGHT:
+      return FL_Right;
+    case VK_UP:
+      return FL_Up;
+    case VK_DOWN:
+      return FL_Down;
+    case VK_SHIFT:
+      return FL_Shift_L;
+    case VK_CONTROL:
+      return FL_Control_L;
+    case VK_MENU:
+      return FL_Alt_L;
+    case VK_ESCAPE:
+      return FL_Escape;
+    case VK_RETURN:
+      return FL_Enter;
+    case VK_TAB:
+      return FL_Tab;
+    case VK_BACK:
+      return FL_BackSpace;
+    case VK_DELETE:
+      return FL_Delete;
+    case VK_HOME:
+      return FL_Home;
+    case VK_END:
+      return FL_End;
+    case VK_PRIOR:
+      return FL_Page_Up;
+    case VK_NEXT:
+      return FL_Page_Down;
   }
   return 0;
 }
@@ -105,16 +121,36 @@ Window FindControl(Window dialog, int id) {
   return r ? r->handle : kNoWindow;
 }
 
-std::string Text(Window window) { return GetWindowText(window); }
-bool IsChecked(Window button) { return GetCheck(button) == BST_CHECKED; }
-int Selection(Window list) { return GetCurSel(list); }
-std::string SelectedText(Window list) { return GetItemText(list, GetCurSel(list)); }
-bool IsEnabled(Window window) { return IsWindowEnabled(window); }
-bool IsVisible(Window window) { return IsWindowVisible(window); }
-uint32_t TextColour(Window window) { return GetTextColour(window); }
-uint32_t BackgroundColour(Window window) { return GetBackgroundColour(window); }
-std::string Tooltip(Window control) { return GetTooltip(control); }
-int TrackbarPosition(Window trackbar) { return TrackbarGetPos(trackbar); }
+std::string Text(Window window) {
+  return GetWindowText(window);
+}
+bool IsChecked(Window button) {
+  return GetCheck(button) == BST_CHECKED;
+}
+int Selection(Window list) {
+  return GetCurSel(list);
+}
+std::string SelectedText(Window list) {
+  return GetItemText(list, GetCurSel(list));
+}
+bool IsEnabled(Window window) {
+  return IsWindowEnabled(window);
+}
+bool IsVisible(Window window) {
+  return IsWindowVisible(window);
+}
+uint32_t TextColour(Window window) {
+  return GetTextColour(window);
+}
+uint32_t BackgroundColour(Window window) {
+  return GetBackgroundColour(window);
+}
+std::string Tooltip(Window control) {
+  return GetTooltip(control);
+}
+int TrackbarPosition(Window trackbar) {
+  return TrackbarGetPos(trackbar);
+}
 
 bool IsPressed(Window button) {
   Record* r = Control(button);
@@ -152,7 +188,8 @@ void DoubleClick(Window label) {
   Record* r = Control(label);
   if (!r || !r->enabled) return;
   Click(label);
-  if ((r = Control(label)) && (r->control == ControlKind::Label || r->control == ControlKind::Image) &&
+  if ((r = Control(label)) &&
+      (r->control == ControlKind::Label || r->control == ControlKind::Image) &&
       (r->style & SS_NOTIFY)) {
     Notify(r, STN_DBLCLK);
   } else if (r && r->control == ControlKind::List && (r->style & LBS_NOTIFY)) {
@@ -258,25 +295,43 @@ void MouseMove(Window window, int x, int y, uint32_t keys) {
   Fl::handle(Fl::pushed() ? FL_DRAG : FL_MOVE, top);
 }
 
-void MouseDown(Window window, int x, int y, bool right) { MouseButton(window, x, y, right, true); }
-void MouseUp(Window window, int x, int y, bool right) { MouseButton(window, x, y, right, false); }
+void MouseDown(Window window, int x, int y, bool right) {
+  MouseButton(window, x, y, right, true);
+}
+void MouseUp(Window window, int x, int y, bool right) {
+  MouseButton(window, x, y, right, false);
+}
 
-void Close(Window window) { Send(window, SysCommand(SC_CLOSE)); }
+void Close(Window window) {
+  Send(window, SysCommand(SC_CLOSE));
+}
 
-intptr_t Send(Window window, const Message& message) { return SendMessage(window, message); }
+intptr_t Send(Window window, const Message& message) {
+  return SendMessage(window, message);
+}
 
-void AnswerNextMessageBox(int result) { ui_state.script.messageBoxAnswers.push_back(result); }
+void AnswerNextMessageBox(int result) {
+  ui_state.script.messageBoxAnswers.push_back(result);
+}
 void AnswerNextFileDialog(std::optional<std::string> path) {
   ui_state.script.fileAnswers.push_back(std::move(path));
 }
 void AnswerNextFolderPicker(std::optional<std::string> folder) {
   ui_state.script.folderAnswers.push_back(std::move(folder));
 }
-const std::vector<std::string>& MessageBoxesShown() { return ui_state.script.messageBoxes; }
-const std::vector<FileDialogRequest>& FileDialogsShown() { return ui_state.script.fileRequests; }
-const std::vector<std::string>& FolderPickersShown() { return ui_state.script.folderRequests; }
+const std::vector<std::string>& MessageBoxesShown() {
+  return ui_state.script.messageBoxes;
+}
+const std::vector<FileDialogRequest>& FileDialogsShown() {
+  return ui_state.script.fileRequests;
+}
+const std::vector<std::string>& FolderPickersShown() {
+  return ui_state.script.folderRequests;
+}
 
-void RunLater(std::function<void()> task) { PostTask(std::move(task)); }
+void RunLater(std::function<void()> task) {
+  PostTask(std::move(task));
+}
 
 bool RunUntil(const std::function<bool()>& condition, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

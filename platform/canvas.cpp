@@ -25,10 +25,14 @@ class ClipScope {
 
 int FlStyle(PenStyle style) {
   switch (style) {
-    case PenStyle::Dash: return FL_DASH;
-    case PenStyle::Dot: return FL_DOT;
-    case PenStyle::DashDot: return FL_DASHDOT;
-    default: return FL_SOLID;
+    case PenStyle::Dash:
+      return FL_DASH;
+    case PenStyle::Dot:
+      return FL_DOT;
+    case PenStyle::DashDot:
+      return FL_DASHDOT;
+    default:
+      return FL_SOLID;
   }
 }
 
@@ -56,19 +60,33 @@ void Canvas::SetBrush(uint32_t colour) {
   hollowBrush_ = false;
   brushColour_ = colour;
 }
-void Canvas::SetHollowBrush() { hollowBrush_ = true; }
-void Canvas::SetTextColour(uint32_t colour) { textColour_ = colour; }
-void Canvas::SetBackgroundColour(uint32_t colour) { backColour_ = colour; }
-void Canvas::SetBackgroundTransparent(bool transparent) { transparent_ = transparent; }
-void Canvas::SetFont(Font font) { font_ = font; }
+void Canvas::SetHollowBrush() {
+  hollowBrush_ = true;
+}
+void Canvas::SetTextColour(uint32_t colour) {
+  textColour_ = colour;
+}
+void Canvas::SetBackgroundColour(uint32_t colour) {
+  backColour_ = colour;
+}
+void Canvas::SetBackgroundTransparent(bool transparent) {
+  transparent_ = transparent;
+}
+void Canvas::SetFont(Font font) {
+  font_ = font;
+}
 
-void Canvas::ApplyFont() const { detail::ApplyFont(font_); }
+void Canvas::ApplyFont() const {
+  detail::ApplyFont(font_);
+}
 
 void Canvas::StrokeLine(int x0, int y0, int x1, int y1) {
   if (penStyle_ == PenStyle::Null) return;
   // The end point is not drawn: shorten axis-parallel lines by one pixel.
-  if (y0 == y1 && x0 != x1) x1 += x1 > x0 ? -1 : 1;
-  else if (x0 == x1 && y0 != y1) y1 += y1 > y0 ? -1 : 1;
+  if (y0 == y1 && x0 != x1)
+    x1 += x1 > x0 ? -1 : 1;
+  else if (x0 == x1 && y0 != y1)
+    y1 += y1 > y0 ? -1 : 1;
   ClipScope clip(originX_, originY_, width_, height_);
   int ax = originX_ + x0, ay = originY_ + y0, bx = originX_ + x1, by = originY_ + y1;
   // Width 1 is X's thin line, which draws both end points; wider lines end flat.
@@ -85,7 +103,9 @@ void Canvas::StrokeLine(int x0, int y0, int x1, int y1) {
   fl_line_style(0);
 }
 
-void Canvas::MoveTo(int x, int y) { current_ = {x, y}; }
+void Canvas::MoveTo(int x, int y) {
+  current_ = {x, y};
+}
 
 void Canvas::LineTo(int x, int y) {
   StrokeLine(current_.x, current_.y, x, y);
@@ -214,7 +234,8 @@ void Canvas::DrawTextCentred(const Rect& rect, std::string_view text) {
 void Canvas::StretchHalftone(const Rect& dest, const platform::PixelBlock& source) {
   if (dest.Width() <= 0 || dest.Height() <= 0) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  platform::PixelRect target{originX_ + dest.left, originY_ + dest.top, dest.Width(), dest.Height()};
+  platform::PixelRect target{originX_ + dest.left, originY_ + dest.top, dest.Width(),
+                             dest.Height()};
   int X, Y, W, H;
   fl_clip_box(target.x, target.y, target.width, target.height, X, Y, W, H);
   platform::PixelRect visible = platform::VisiblePart(target, {X, Y, W, H});

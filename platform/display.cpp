@@ -97,9 +97,9 @@ bool SwitchDisplayMode(int width, int height) {
         s.oldHeight = DisplayHeight(display, screen);
         s.oldWidthMm = DisplayWidthMM(display, screen);
         s.oldHeightMm = DisplayHeightMM(display, screen);
-        Status rc = XRRSetCrtcConfig(display, resources, s.crtc, CurrentTime, 0, 0, wanted,
-                                     s.rotation, s.outputs.data(),
-                                     static_cast<int>(s.outputs.size()));
+        Status rc =
+            XRRSetCrtcConfig(display, resources, s.crtc, CurrentTime, 0, 0, wanted, s.rotation,
+                             s.outputs.data(), static_cast<int>(s.outputs.size()));
         if (rc == RRSetConfigSuccess) {
           XRRSetScreenSize(display, root, width, height,
                            s.oldWidthMm * width / std::max(1, s.oldWidth),

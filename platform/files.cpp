@@ -12,11 +12,14 @@
 namespace qvx::platform {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = LowerAscii(c);
+  for (char& c : out)
+    c = LowerAscii(c);
   return out;
 }
 
@@ -45,7 +48,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
+  while (p < pattern.size() && pattern[p] == '*')
+    ++p;
   return p == pattern.size();
 }
 
@@ -122,8 +126,10 @@ std::string CurrentFolder() {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string out(folder);
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  while (out.size() > 1 && out.back() == '/')
+    out.pop_back();
+  while (!name.empty() && name.front() == '/')
+    name.remove_prefix(1);
   if (out.empty()) return std::string(name);
   if (out != "/") out += '/';
   out += name;
@@ -205,7 +211,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = read(fd, chunk, sizeof chunk)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   close(fd);
   if (n < 0) return std::nullopt;
   return bytes;

@@ -10,8 +10,8 @@
 namespace qvx::platform {
 namespace {
 
-constexpr int kWeightBits = 12;
-constexpr uint32_t kWeightOne = 1u << kWeightBits;
+// Row weights are 8-bit (sums of one channel stay within 16 bits), column weights 12-bit.
+constexpr int kRowBits = 8, kColumnBits = 12;
 
 // The source taps of a run of screen pixels along one axis: for screen pixel i (counted
 // from the first visible one) the taps are first[i] .. first[i] + count[i] - 1 with the
@@ -22,25 +22,26 @@ struct AxisTaps {
   int lowest = 0, highest = 0;  // source range touched, highest exclusive
 };
 
-// Scales `raw` (non-negative, not all zero) to integers that sum to exactly kWeightOne.
-void Normalise(std::vector<double>& raw, std::vector<uint32_t>& out) {
+// Scales `raw` (non-negative, not all zero) to integers that sum to exactly `one`.
+void Normalise(std::vector<double>& raw, uint32_t one, std::vector<uint32_t>& out) {
   double total = 0;
-  for (double w : raw) total += w;
+  for (double w : raw)
+    total += w;
   uint32_t sum = 0;
   size_t largest = 0;
   size_t base = out.size();
   for (size_t i = 0; i < raw.size(); ++i) {
-    uint32_t w = static_cast<uint32_t>(std::floor(raw[i] / total * kWeightOne + 0.5));
+    uint32_t w = static_cast<uint32_t>(std::floor(raw[i] / total * one + 0.5));
     out.push_back(w);
     sum += w;
     if (raw[i] > raw[largest]) largest = i;
   }
-  out[base + largest] += kWeightOne - sum;
+  out[base + largest] += one - sum;
 }
 
 // Taps for screen pixels offset .. offset + n - 1 of a run of `destLen` pixels showing
 // `srcLen` source pixels.
-AxisTaps BuildTaps(int srcLen, int destLen, int offset, int n) {
+AxisTaps BuildTaps(int srcLen, int destLen, int offset, int n, int bits) {
   AxisTaps taps;
   taps.lowest = srcLen;
   double scale = static_cast<double>(srcLen) / destLen;
@@ -77,11 +78,26 @@ AxisTaps BuildTaps(int srcLen, int destLen, int offset, int n) {
     taps.first.push_back(first);
     taps.count.push_back(static_cast<int>(raw.size()));
     taps.start.push_back(static_cast<int>(taps.weight.size()));
-    Normalise(raw, taps.weight);
+    Normalise(raw, 1u << bits, taps.weight);
     taps.lowest = std::min(taps.lowest, first);
     taps.highest = std::max(taps.highest, first + static_cast<int>(raw.size()));
   }
   return taps;
+}
+
+// Adds w x each channel of one source row to the per-channel sums (16-bit lanes: the
+// 8-bit weights of one screen row sum to 256). Built for AVX2 too where the CPU has it.
+__attribute__((target_clones("avx2", "default"))) void AccumulateRow(const uint32_t* __restrict src,
+                                                                     uint16_t w, int n,
+                                                                     uint16_t* __restrict sumB,
+                                                                     uint16_t* __restrict sumG,
+                                                                     uint16_t* __restrict sumR) {
+  for (int c = 0; c < n; ++c) {
+    uint32_t p = src[c];
+    sumB[c] = static_cast<uint16_t>(sumB[c] + w * static_cast<uint16_t>(p & 0xFF));
+    sumG[c] = static_cast<uint16_t>(sumG[c] + w * static_cast<uint16_t>((p >> 8) & 0xFF));
+    sumR[c] = static_cast<uint16_t>(sumR[c] + w * static_cast<uint16_t>((p >> 16) & 0xFF));
+  }
 }
 
 void CopyOneToOne(const PixelBlock& source, PixelRect part, int srcX, int srcY, uint32_t* out,
@@ -117,41 +133,39 @@ PixelRect StretchHalftone(const PixelBlock& source, PixelRect dest, PixelRect vi
     return part;
   }
 
-  AxisTaps columns = BuildTaps(source.width, dest.width, offX, part.width);
-  AxisTaps rows = BuildTaps(source.height, dest.height, offY, part.height);
+  AxisTaps columns = BuildTaps(source.width, dest.width, offX, part.width, kColumnBits);
+  AxisTaps rows = BuildTaps(source.height, dest.height, offY, part.height, kRowBits);
   int spanX0 = columns.lowest, spanWidth = columns.highest - columns.lowest;
 
   ParallelBands(part.height, [&](int begin, int end) {
-    // Per band: the weighted sum of the source rows under one screen row, per channel.
-    std::vector<uint32_t> acc(static_cast<size_t>(spanWidth) * 3);
+    // Per band: the weighted sums of the source rows under one screen row, per channel.
+    const int n = spanWidth;
+    std::vector<uint16_t> sums(static_cast<size_t>(n) * 3);
+    uint16_t* sumB = sums.data();
+    uint16_t* sumG = sumB + n;
+    uint16_t* sumR = sumG + n;
     for (int r = begin; r < end; ++r) {
-      std::fill(acc.begin(), acc.end(), 0u);
+      std::fill(sums.begin(), sums.end(), uint16_t{0});
       for (int t = 0; t < rows.count[r]; ++t) {
-        uint32_t w = rows.weight[rows.start[r] + t];
+        uint16_t w = static_cast<uint16_t>(rows.weight[rows.start[r] + t]);
         if (w == 0) continue;
-        const uint32_t* src = source.TopRow(rows.first[r] + t) + spanX0;
-        uint32_t* a = acc.data();
-        for (int c = 0; c < spanWidth; ++c, a += 3) {
-          uint32_t p = src[c];
-          a[0] += w * (p & 0xFF);
-          a[1] += w * ((p >> 8) & 0xFF);
-          a[2] += w * ((p >> 16) & 0xFF);
-        }
+        const uint32_t* __restrict src = source.TopRow(rows.first[r] + t) + spanX0;
+        AccumulateRow(src, w, n, sumB, sumG, sumR);
       }
       uint32_t* line = out + static_cast<ptrdiff_t>(r) * outStride;
       for (int c = 0; c < part.width; ++c) {
         uint64_t b = 0, g = 0, red = 0;
-        const uint32_t* a = acc.data() + static_cast<size_t>(columns.first[c] - spanX0) * 3;
+        int first = columns.first[c] - spanX0;
         const uint32_t* w = columns.weight.data() + columns.start[c];
-        for (int t = 0; t < columns.count[c]; ++t, a += 3) {
-          b += static_cast<uint64_t>(w[t]) * a[0];
-          g += static_cast<uint64_t>(w[t]) * a[1];
-          red += static_cast<uint64_t>(w[t]) * a[2];
+        for (int t = 0; t < columns.count[c]; ++t) {
+          b += static_cast<uint64_t>(w[t]) * sumB[first + t];
+          g += static_cast<uint64_t>(w[t]) * sumG[first + t];
+          red += static_cast<uint64_t>(w[t]) * sumR[first + t];
         }
-        constexpr int shift = 2 * kWeightBits;
+        constexpr int shift = kRowBits + kColumnBits;
         constexpr uint64_t half = 1ull << (shift - 1);
-        line[c] = static_cast<uint32_t>(((red + half) >> shift) << 16 |
-                                        ((g + half) >> shift) << 8 | ((b + half) >> shift));
+        line[c] = static_cast<uint32_t>(((red + half) >> shift) << 16 | ((g + half) >> shift) << 8 |
+                                        ((b + half) >> shift));
       }
     }
   });

@@ -10,9 +10,9 @@
 // Each axis is resampled on its own: where the picture shrinks, a screen pixel takes
 // the area average of the source pixels under it (partly covered pixels weighted by
 // their share); where it grows, it interpolates linearly between the two nearest source
-// pixels. Weights are 12-bit fixed point summing to exactly 4096, so a constant picture
-// stays constant. A 1:1 stretch copies the pixels unchanged. Rows are split into bands
-// over all cores; the result does not depend on the number of workers.
+// pixels. Weights are fixed point (8 bits down the rows, 12 across) summing to exactly one, so a
+// constant picture stays constant. A 1:1 stretch copies the pixels unchanged. Rows are split into
+// bands over all cores; the result does not depend on the number of workers.
 #pragma once
 
 #include <cstddef>

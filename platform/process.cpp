@@ -21,9 +21,12 @@ ProcessState process_state;
 
 int NiceValue(PriorityClass priority) {
   switch (priority) {
-    case PriorityClass::High: return -10;
-    case PriorityClass::RealTime: return -20;
-    case PriorityClass::Normal: break;
+    case PriorityClass::High:
+      return -10;
+    case PriorityClass::RealTime:
+      return -20;
+    case PriorityClass::Normal:
+      break;
   }
   return 0;
 }
@@ -39,7 +42,8 @@ void ReapFinishedChildren() {
 bool Spawn(const std::vector<std::string>& args, bool searchPath) {
   ReapFinishedChildren();
   std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
   int rc = searchPath ? posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
@@ -62,7 +66,9 @@ void SetProcessPriority(PriorityClass priority) {
   setpriority(PRIO_PROCESS, 0, NiceValue(priority));
 }
 
-PriorityClass CurrentProcessPriority() { return process_state.priority; }
+PriorityClass CurrentProcessPriority() {
+  return process_state.priority;
+}
 
 std::vector<std::string> OpenDocumentCommand(std::string_view document) {
   std::string target(document);

@@ -19,7 +19,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-const EmbeddedResourceTable* Table() { return &kEmbeddedResources; }
+const EmbeddedResourceTable* Table() {
+  return &kEmbeddedResources;
+}
 
 }  // namespace
 
@@ -36,7 +38,9 @@ std::optional<std::string_view> Resource::Attribute(std::string_view key) const 
   return std::nullopt;
 }
 
-size_t ResourceCount() { return Table() ? Table()->count : 0; }
+size_t ResourceCount() {
+  return Table() ? Table()->count : 0;
+}
 
 Resource ResourceAt(size_t index) {
   const EmbeddedResource& e = Table()->entries[index];

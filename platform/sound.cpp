@@ -107,9 +107,10 @@ bool PlayWav(std::span<const uint8_t> wav, PlayMode mode) {
     return false;
   }
   SoundState& s = sound_state;
-  size_t bytesPerSecond = static_cast<size_t>(s.spec.freq) * s.spec.channels *
-                          (SDL_AUDIO_BITSIZE(s.spec.format) / 8);
-  auto duration = std::chrono::milliseconds(1000 * samples.size() / std::max<size_t>(1, bytesPerSecond));
+  size_t bytesPerSecond =
+      static_cast<size_t>(s.spec.freq) * s.spec.channels * (SDL_AUDIO_BITSIZE(s.spec.format) / 8);
+  auto duration =
+      std::chrono::milliseconds(1000 * samples.size() / std::max<size_t>(1, bytesPerSecond));
   SDL_LockAudioDevice(s.device);
   s.samples.swap(samples);
   s.position = 0;

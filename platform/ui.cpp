@@ -97,7 +97,9 @@ intptr_t DialogWindowProc(Window window, const Message& m) {
   return r ? DefaultHandling(r, m) : 0;
 }
 
-intptr_t ControlWindowProc(Window, const Message&) { return 0; }
+intptr_t ControlWindowProc(Window, const Message&) {
+  return 0;
+}
 
 void DispatchPosted(void*) {
   ui_state.postedScheduled = false;
@@ -136,26 +138,42 @@ int VirtualKeyFromFltk(int key) {
   if ((key >= '0' && key <= '9') || key == ' ') return key;
   if (key > FL_F && key <= FL_F_Last) return VK_F1 + (key - FL_F - 1);
   switch (key) {
-    case FL_Left: return VK_LEFT;
-    case FL_Right: return VK_RIGHT;
-    case FL_Up: return VK_UP;
-    case FL_Down: return VK_DOWN;
+    case FL_Left:
+      return VK_LEFT;
+    case FL_Right:
+      return VK_RIGHT;
+    case FL_Up:
+      return VK_UP;
+    case FL_Down:
+      return VK_DOWN;
     case FL_Shift_L:
-    case FL_Shift_R: return VK_SHIFT;
+    case FL_Shift_R:
+      return VK_SHIFT;
     case FL_Control_L:
-    case FL_Control_R: return VK_CONTROL;
+    case FL_Control_R:
+      return VK_CONTROL;
     case FL_Alt_L:
-    case FL_Alt_R: return VK_MENU;
-    case FL_Escape: return VK_ESCAPE;
+    case FL_Alt_R:
+      return VK_MENU;
+    case FL_Escape:
+      return VK_ESCAPE;
     case FL_Enter:
-    case FL_KP_Enter: return VK_RETURN;
-    case FL_Tab: return VK_TAB;
-    case FL_BackSpace: return VK_BACK;
-    case FL_Delete: return VK_DELETE;
-    case FL_Home: return VK_HOME;
-    case FL_End: return VK_END;
-    case FL_Page_Up: return VK_PRIOR;
-    case FL_Page_Down: return VK_NEXT;
+    case FL_KP_Enter:
+      return VK_RETURN;
+    case FL_Tab:
+      return VK_TAB;
+    case FL_BackSpace:
+      return VK_BACK;
+    case FL_Delete:
+      return VK_DELETE;
+    case FL_Home:
+      return VK_HOME;
+    case FL_End:
+      return VK_END;
+    case FL_Page_Up:
+      return VK_PRIOR;
+    case FL_Page_Down:
+      return VK_NEXT;
   }
   return 0;
 }
@@ -166,7 +184,9 @@ uint8_t Modifiers() {
                               (Fl::event_state(FL_SHIFT) ? FSHIFT : 0));
 }
 
-bool InputBlocked(const Record* top) { return !top->enabled || top->disabledByModal > 0; }
+bool InputBlocked(const Record* top) {
+  return !top->enabled || top->disabledByModal > 0;
+}
 
 // The accelerator table's command for the key of the current event, sent to its window.
 bool TranslateAccelerator() {
@@ -192,10 +212,13 @@ bool TranslateAccelerator() {
 bool MouseTransparent(const Record* r) {
   switch (r->control) {
     case ControlKind::Label:
-    case ControlKind::Image: return !(r->style & SS_NOTIFY);
+    case ControlKind::Image:
+      return !(r->style & SS_NOTIFY);
     case ControlKind::GroupBox:
-    case ControlKind::Etched: return true;
-    default: return false;
+    case ControlKind::Etched:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -227,12 +250,24 @@ void ApplyCursorTo(Fl_Window* window, Cursor cursor) {
   }
   Fl_Cursor shape = FL_CURSOR_DEFAULT;
   switch (c.standard) {
-    case StandardCursor::Arrow: shape = FL_CURSOR_DEFAULT; break;
-    case StandardCursor::Wait: shape = FL_CURSOR_WAIT; break;
-    case StandardCursor::SizeAll: shape = FL_CURSOR_MOVE; break;
-    case StandardCursor::Hand: shape = FL_CURSOR_HAND; break;
-    case StandardCursor::IBeam: shape = FL_CURSOR_INSERT; break;
-    case StandardCursor::Cross: shape = FL_CURSOR_CROSS; break;
+    case StandardCursor::Arrow:
+      shape = FL_CURSOR_DEFAULT;
+      break;
+    case StandardCursor::Wait:
+      shape = FL_CURSOR_WAIT;
+      break;
+    case StandardCursor::SizeAll:
+      shape = FL_CURSOR_MOVE;
+      break;
+    case StandardCursor::Hand:
+      shape = FL_CURSOR_HAND;
+      break;
+    case StandardCursor::IBeam:
+      shape = FL_CURSOR_INSERT;
+      break;
+    case StandardCursor::Cross:
+      shape = FL_CURSOR_CROSS;
+      break;
   }
   window->cursor(shape);
 }
@@ -311,13 +346,16 @@ Rect Union(const Rect& a, const Rect& b) {
 void DestroyChildren(Record* r) {
   std::vector<Window> children;
   for (auto& [handle, child] : ui_state.windows)
-    if (child->parent == r || (r->kind == Kind::TopLevel && child->owner == r->handle &&
-                               child->kind == Kind::TopLevel))
+    if (child->parent == r ||
+        (r->kind == Kind::TopLevel && child->owner == r->handle && child->kind == Kind::TopLevel))
       children.push_back(child->handle);
-  for (Window child : children) DestroyWindow(child);
+  for (Window child : children)
+    DestroyWindow(child);
 }
 
-Fl_Group* GroupOf(Record* r) { return static_cast<Fl_Group*>(r->widget); }
+Fl_Group* GroupOf(Record* r) {
+  return static_cast<Fl_Group*>(r->widget);
+}
 
 void PaintBackground(Record* r) {
   Fl_Widget* w = r->widget;
@@ -369,7 +407,9 @@ void DrawTopWindow(void* context) {
 
 }  // namespace
 
-uint32_t NewHandle() { return ui_state.nextHandle++; }
+uint32_t NewHandle() {
+  return ui_state.nextHandle++;
+}
 
 Record* Find(Window window) {
   auto it = ui_state.windows.find(static_cast<uint32_t>(window));
@@ -381,7 +421,8 @@ Record* FromWidget(const Fl_Widget* widget) {
 }
 
 Record* TopLevelOf(Record* r) {
-  while (r && r->parent) r = r->parent;
+  while (r && r->parent)
+    r = r->parent;
   return r;
 }
 
@@ -415,8 +456,7 @@ void DrawItem(Record* control, Canvas& canvas) {
   DrawItemInfo info;
   info.controlId = control->id;
   info.control = control->handle;
-  info.itemState = (control->pressed ? ODS_SELECTED : 0) |
-                   (control->enabled ? 0 : ODS_DISABLED) |
+  info.itemState = (control->pressed ? ODS_SELECTED : 0) | (control->enabled ? 0 : ODS_DISABLED) |
                    (Fl::focus() == control->widget ? ODS_FOCUS : 0);
   info.rect = {0, 0, canvas.Width(), canvas.Height()};
   Message m;
@@ -467,10 +507,12 @@ uint32_t ResolvedBack(const Record* r) {
   if (r->kind != Kind::Control) return kFace;
   switch (r->control) {
     case ControlKind::PushButton:
-    case ControlKind::OwnerDraw: return kFace;
+    case ControlKind::OwnerDraw:
+      return kFace;
     case ControlKind::Edit:
     case ControlKind::Combo:
-    case ControlKind::List: return 0xFFFFFF;
+    case ControlKind::List:
+      return 0xFFFFFF;
     default: {
       uint32_t back = ResolvedBack(r->parent);
       return back == kTransparent ? kFace : back;
@@ -485,8 +527,10 @@ uint32_t ResolvedText(const Record* r) {
     case ControlKind::Label:
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
-    case ControlKind::GroupBox: return ResolvedText(r->parent);
-    default: return 0;
+    case ControlKind::GroupBox:
+      return ResolvedText(r->parent);
+    default:
+      return 0;
   }
 }
 
@@ -498,7 +542,8 @@ Font FontOf(const Record* r) {
 
 void ApplyFont(Font font) {
   auto it = ui_state.fonts.find(static_cast<uint32_t>(font));
-  if (it == ui_state.fonts.end()) it = ui_state.fonts.find(static_cast<uint32_t>(ui_state.defaultFont));
+  if (it == ui_state.fonts.end())
+    it = ui_state.fonts.find(static_cast<uint32_t>(ui_state.defaultFont));
   if (it != ui_state.fonts.end()) fl_font(it->second.face, it->second.size);
 }
 
@@ -524,7 +569,8 @@ void DestroyRecord(Record* r) {
   std::vector<int> timers;
   for (const auto& t : ui_state.timers)
     if (t->window == handle) timers.push_back(t->id);
-  for (int id : timers) KillTimer(handle, id);
+  for (int id : timers)
+    KillTimer(handle, id);
   if (ui_state.active == handle) ui_state.active = kNoWindow;
   if (ui_state.focus == handle) ui_state.focus = kNoWindow;
   if (ui_state.accelWindow == handle) {
@@ -654,8 +700,9 @@ void TopWindow::resize(int x, int y, int w, int h) {
   if (r->menuBar) r->menuBar->resize(0, 0, w, kMenuBarHeight);
   int bottom = r->hscroll ? kScrollBarSize : 0, right = r->vscroll ? kScrollBarSize : 0;
   if (r->hscroll) r->hscroll->resize(0, h - kScrollBarSize, w - right, kScrollBarSize);
-  if (r->vscroll) r->vscroll->resize(w - kScrollBarSize, r->menuHeight, kScrollBarSize,
-                                     h - r->menuHeight - bottom);
+  if (r->vscroll)
+    r->vscroll->resize(w - kScrollBarSize, r->menuHeight, kScrollBarSize,
+                       h - r->menuHeight - bottom);
   if (sized) {
     Message m;
     m.msg = WM_SIZE;
@@ -727,11 +774,14 @@ bool MouseMessage(Record* r, int event) {
   bool right = Fl::event_button() == FL_RIGHT_MOUSE;
   switch (event) {
     case FL_PUSH:
-      m.msg = right ? WM_RBUTTONDOWN
-                    : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+      m.msg = right ? WM_RBUTTONDOWN : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;
-    case FL_RELEASE: m.msg = right ? WM_RBUTTONUP : WM_LBUTTONUP; break;
-    default: m.msg = WM_MOUSEMOVE; break;
+    case FL_RELEASE:
+      m.msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+      break;
+    default:
+      m.msg = WM_MOUSEMOVE;
+      break;
   }
   Send(r, m);
   return true;
@@ -754,7 +804,8 @@ bool InitUi() {
   Fl::visual(FL_RGB);
   fl_open_display();
   Fl::event_dispatch(DispatchEvent);
-  for (int i = 0; i < 4; ++i) Fl::set_font(static_cast<Fl_Font>(FL_FREE_FONT + i), kDefaultFaces[i]);
+  for (int i = 0; i < 4; ++i)
+    Fl::set_font(static_cast<Fl_Font>(FL_FREE_FONT + i), kDefaultFaces[i]);
   ui_state.initialised = true;
   ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
   return true;
@@ -764,11 +815,15 @@ void ResetUi() {
   std::vector<Window> tops;
   for (auto& [handle, r] : ui_state.windows)
     if (r->kind == Kind::TopLevel) tops.push_back(r->handle);
-  for (Window w : tops) DestroyWindow(w);
-  while (!ui_state.timers.empty()) KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
+  for (Window w : tops)
+    DestroyWindow(w);
+  while (!ui_state.timers.empty())
+    KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
   Fl::remove_timeout(DispatchPosted);
-  for (auto& [handle, image] : ui_state.images) delete image.image;
-  for (auto& [handle, cursor] : ui_state.cursors) delete cursor.image;
+  for (auto& [handle, image] : ui_state.images)
+    delete image.image;
+  for (auto& [handle, cursor] : ui_state.cursors)
+    delete cursor.image;
   Fl::flush();
   bool initialised = ui_state.initialised;
   ui_state = UiState();
@@ -776,8 +831,12 @@ void ResetUi() {
   if (initialised) ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
 }
 
-int DialogUnitsToPixelsX(int du) { return Scale(du, 3, 2); }
-int DialogUnitsToPixelsY(int du) { return Scale(du, 13, 8); }
+int DialogUnitsToPixelsX(int du) {
+  return Scale(du, 3, 2);
+}
+int DialogUnitsToPixelsY(int du) {
+  return Scale(du, 13, 8);
+}
 
 // ---- Windows ----------------------------------------------------------------------------
 
@@ -788,7 +847,8 @@ Window CreateDialog(const DialogTemplate& t, Window owner) {
   r->exStyle = t.exStyle;
   r->text = t.caption;
   r->proc = DialogWindowProc;
-  int w = std::max(1, DialogUnitsToPixelsX(t.width)), h = std::max(1, DialogUnitsToPixelsY(t.height));
+  int w = std::max(1, DialogUnitsToPixelsX(t.width)),
+      h = std::max(1, DialogUnitsToPixelsY(t.height));
   int x = DialogUnitsToPixelsX(t.x), y = DialogUnitsToPixelsY(t.y);
   if (t.centred) {
     x = (Fl::w() - w) / 2;
@@ -846,28 +906,54 @@ Window CreateControl(Window parent, const ControlTemplate& t) {
     case ControlClass::Button:
       switch (t.style & BS_TYPEMASK) {
         case BS_AUTOCHECKBOX:
-        case BS_CHECKBOX: r->control = ControlKind::CheckBox; break;
+        case BS_CHECKBOX:
+          r->control = ControlKind::CheckBox;
+          break;
         case BS_AUTORADIOBUTTON:
-        case BS_RADIOBUTTON: r->control = ControlKind::RadioButton; break;
-        case BS_GROUPBOX: r->control = ControlKind::GroupBox; break;
-        case BS_OWNERDRAW: r->control = ControlKind::OwnerDraw; break;
-        default: r->control = ControlKind::PushButton; break;
+        case BS_RADIOBUTTON:
+          r->control = ControlKind::RadioButton;
+          break;
+        case BS_GROUPBOX:
+          r->control = ControlKind::GroupBox;
+          break;
+        case BS_OWNERDRAW:
+          r->control = ControlKind::OwnerDraw;
+          break;
+        default:
+          r->control = ControlKind::PushButton;
+          break;
       }
       break;
     case ControlClass::Static:
       switch (t.style & SS_TYPEMASK) {
         case SS_BITMAP:
-        case SS_ICON: r->control = ControlKind::Image; break;
+        case SS_ICON:
+          r->control = ControlKind::Image;
+          break;
         case SS_ETCHEDHORZ:
-        case SS_ETCHEDFRAME: r->control = ControlKind::Etched; break;
-        default: r->control = ControlKind::Label; break;
+        case SS_ETCHEDFRAME:
+          r->control = ControlKind::Etched;
+          break;
+        default:
+          r->control = ControlKind::Label;
+          break;
       }
       break;
-    case ControlClass::Edit: r->control = ControlKind::Edit; break;
-    case ControlClass::ComboBox: r->control = ControlKind::Combo; break;
-    case ControlClass::ListBox: r->control = ControlKind::List; break;
-    case ControlClass::Trackbar: r->control = ControlKind::Trackbar; break;
-    case ControlClass::ScrollBar: r->control = ControlKind::ScrollBar; break;
+    case ControlClass::Edit:
+      r->control = ControlKind::Edit;
+      break;
+    case ControlClass::ComboBox:
+      r->control = ControlKind::Combo;
+      break;
+    case ControlClass::ListBox:
+      r->control = ControlKind::List;
+      break;
+    case ControlClass::Trackbar:
+      r->control = ControlKind::Trackbar;
+      break;
+    case ControlClass::ScrollBar:
+      r->control = ControlKind::ScrollBar;
+      break;
   }
   Point o = ClientOrigin(p);
   int x = o.x + DialogUnitsToPixelsX(t.x), y = o.y + DialogUnitsToPixelsY(t.y);
@@ -907,7 +993,8 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   m.msg = WM_INITDIALOG;
   Send(r, m);
   if ((r = Find(dialog)) && !r->ended) ShowWindow(dialog, SW_SHOW);
-  while ((r = Find(dialog)) && !r->ended) Fl::wait(1.0);
+  while ((r = Find(dialog)) && !r->ended)
+    Fl::wait(1.0);
   intptr_t result = r ? r->result : 0;
   if (Record* o = Find(owner)) o->disabledByModal--;
   if (r) DestroyWindow(dialog);
@@ -932,7 +1019,9 @@ void DestroyWindow(Window window) {
   if (Record* r = Find(window)) DestroyRecord(r);
 }
 
-bool IsWindow(Window window) { return Find(window) != nullptr; }
+bool IsWindow(Window window) {
+  return Find(window) != nullptr;
+}
 
 Window GetDlgItem(Window dialog, int id) {
   Record* d = Find(dialog);
@@ -1004,16 +1093,20 @@ void SetTextColour(Window window, uint32_t text) {
   Record* r = Find(window);
   if (!r) return;
   r->textColour = text;
-  if (r->kind == Kind::Control) RefreshControl(r);
-  else r->widget->redraw();
+  if (r->kind == Kind::Control)
+    RefreshControl(r);
+  else
+    r->widget->redraw();
 }
 
 void SetBackgroundColour(Window window, uint32_t background) {
   Record* r = Find(window);
   if (!r) return;
   r->backColour = background;
-  if (r->kind == Kind::Control) RefreshControl(r);
-  else r->widget->redraw();
+  if (r->kind == Kind::Control)
+    RefreshControl(r);
+  else
+    r->widget->redraw();
 }
 
 uint32_t GetTextColour(Window window) {
@@ -1030,9 +1123,12 @@ Font CreateFont(std::string_view face, int pointSize, bool bold, bool italic) {
   std::string name(face);
   int base = FL_FREE_FONT;
   std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.find("times") != std::string::npos) base = FL_TIMES;
-  else if (lower.find("courier") != std::string::npos) base = FL_COURIER;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("times") != std::string::npos)
+    base = FL_TIMES;
+  else if (lower.find("courier") != std::string::npos)
+    base = FL_COURIER;
   FontRecord font;
   font.face = base + (bold ? 1 : 0) + (italic ? 2 : 0);
   font.size = pointSize > 0 ? (pointSize * 96 + 36) / 72 : 11;
@@ -1045,8 +1141,10 @@ void SetFont(Window window, Font font) {
   Record* r = Find(window);
   if (!r) return;
   r->font = font;
-  if (r->kind == Kind::Control) RefreshControl(r);
-  else r->widget->redraw();
+  if (r->kind == Kind::Control)
+    RefreshControl(r);
+  else
+    r->widget->redraw();
 }
 
 // ---- Visibility, enabling, focus --------------------------------------------------------
@@ -1056,8 +1154,10 @@ void ShowWindow(Window window, int command) {
   if (!r) return;
   Fl_Widget* w = r->widget;
   if (r->kind != Kind::TopLevel) {
-    if (command == SW_HIDE) w->hide();
-    else w->show();
+    if (command == SW_HIDE)
+      w->hide();
+    else
+      w->show();
     if (r->parent) {
       if (Record* top = TopLevelOf(r)) top->widget->redraw();
     }
@@ -1100,8 +1200,10 @@ void EnableWindow(Window window, bool enable) {
   if (!r) return;
   r->enabled = enable;
   if (r->kind != Kind::TopLevel) {
-    if (enable) r->widget->activate();
-    else r->widget->deactivate();
+    if (enable)
+      r->widget->activate();
+    else
+      r->widget->deactivate();
   }
 }
 
@@ -1140,8 +1242,12 @@ void SetFocus(Window window) {
   }
 }
 
-Window GetFocus() { return ui_state.focus; }
-Window GetActiveWindow() { return ui_state.active; }
+Window GetFocus() {
+  return ui_state.focus;
+}
+Window GetActiveWindow() {
+  return ui_state.active;
+}
 
 // ---- Geometry ---------------------------------------------------------------------------
 
@@ -1205,7 +1311,9 @@ void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t f
     ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
 }
 
-Point GetCursorPos() { return {Fl::event_x_root(), Fl::event_y_root()}; }
+Point GetCursorPos() {
+  return {Fl::event_x_root(), Fl::event_y_root()};
+}
 
 // ---- Painting ---------------------------------------------------------------------------
 
@@ -1216,8 +1324,9 @@ void InvalidateRect(Window window, const Rect* rect, bool erase) {
   if (r->kind == Kind::TopLevel) {
     Point o = ClientOrigin(r);
     Rect client = ClientRectOf(r);
-    Rect area = rect ? Rect{rect->left + o.x, rect->top + o.y, rect->right + o.x, rect->bottom + o.y}
-                     : Rect{o.x, o.y, o.x + client.Width(), o.y + client.Height()};
+    Rect area = rect
+                    ? Rect{rect->left + o.x, rect->top + o.y, rect->right + o.x, rect->bottom + o.y}
+                    : Rect{o.x, o.y, o.x + client.Width(), o.y + client.Height()};
     if (!rect) {
       r->dirtyAll = true;
       r->dirty.reset();
@@ -1292,8 +1401,12 @@ Bitmap LoadImage(std::string_view name, std::string_view type) {
 
 }  // namespace
 
-Bitmap LoadBitmapResource(std::string_view name) { return LoadImage(name, "BITMAP"); }
-Bitmap LoadIconResource(std::string_view name) { return LoadImage(name, "ICON"); }
+Bitmap LoadBitmapResource(std::string_view name) {
+  return LoadImage(name, "BITMAP");
+}
+Bitmap LoadIconResource(std::string_view name) {
+  return LoadImage(name, "ICON");
+}
 
 Point BitmapSize(Bitmap bitmap) {
   Fl_RGB_Image* image = ImageOf(bitmap);
@@ -1307,7 +1420,9 @@ void SetButtonImage(Window button, Bitmap bitmap) {
   }
 }
 
-void SetStaticImage(Window label, Bitmap bitmap) { SetButtonImage(label, bitmap); }
+void SetStaticImage(Window label, Bitmap bitmap) {
+  SetButtonImage(label, bitmap);
+}
 
 void SetIcon(Window window, Bitmap icon) {
   Record* r = Find(window);
@@ -1349,10 +1464,13 @@ void SetCursor(Cursor cursor) {
   ui_state.cursor = cursor;
   Record* target = Find(ui_state.mouseWindow);
   if (!target) target = Find(ui_state.active);
-  if (target && target->widget->visible()) ApplyCursorTo(static_cast<Fl_Window*>(target->widget), cursor);
+  if (target && target->widget->visible())
+    ApplyCursorTo(static_cast<Fl_Window*>(target->widget), cursor);
 }
 
-Cursor GetCursor() { return ui_state.cursor; }
+Cursor GetCursor() {
+  return ui_state.cursor;
+}
 
 void AddTooltip(Window control, std::string_view text) {
   Record* r = Find(control);

@@ -84,8 +84,8 @@ inline constexpr uint32_t WM_DESTROY = 0x0002, WM_SIZE = 0x0005, WM_ACTIVATE = 0
                           WM_INITDIALOG = 0x0110, WM_COMMAND = 0x0111, WM_SYSCOMMAND = 0x0112,
                           WM_TIMER = 0x0113, WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115,
                           WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
-                          WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
-                          WM_RBUTTONUP = 0x0205, WM_USER = 0x0400;
+                          WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
+                          WM_USER = 0x0400;
 
 // Notification codes of WM_COMMAND.
 inline constexpr int BN_CLICKED = 0, BN_DOUBLECLICKED = 5, STN_CLICKED = 0, STN_DBLCLK = 1,
@@ -104,17 +104,16 @@ inline constexpr int SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN 
 inline constexpr int SC_MINIMIZE = 0xF020, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 inline constexpr int WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 inline constexpr int SIZE_RESTORED = 0, SIZE_MINIMIZED = 1;
-inline constexpr uint32_t MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04,
-                          MK_CONTROL = 0x08, MK_MBUTTON = 0x10;
+inline constexpr uint32_t MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
+                          MK_MBUTTON = 0x10;
 inline constexpr uint32_t ODS_SELECTED = 0x01, ODS_DISABLED = 0x04, ODS_FOCUS = 0x10;
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
 // Virtual-key codes (letters and digits are their upper-case ASCII codes).
 inline constexpr int VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
                      VK_CONTROL = 0x11, VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
-                     VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
-                     VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
-                     VK_DELETE = 0x2E, VK_F1 = 0x70;
+                     VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
+                     VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E, VK_F1 = 0x70;
 
 struct DrawItemInfo {
   int controlId = 0;
@@ -173,10 +172,9 @@ using WindowProc = DialogProc;
 
 // ---- Styles ---------------------------------------------------------------------------
 
-inline constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
-                          WS_DISABLED = 0x08000000, WS_CLIPSIBLINGS = 0x04000000,
-                          WS_CLIPCHILDREN = 0x02000000, WS_CAPTION = 0x00C00000,
-                          WS_BORDER = 0x00800000, WS_VSCROLL = 0x00200000,
+inline constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
+                          WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000,
+                          WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_VSCROLL = 0x00200000,
                           WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000,
                           WS_THICKFRAME = 0x00040000, WS_GROUP = 0x00020000,
                           WS_TABSTOP = 0x00010000, WS_MINIMIZEBOX = 0x00020000,
@@ -186,9 +184,9 @@ inline constexpr uint32_t WS_EX_DLGMODALFRAME = 0x00000001, WS_EX_TOPMOST = 0x00
 inline constexpr uint32_t BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2,
                           BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4, BS_GROUPBOX = 0x7,
                           BS_AUTORADIOBUTTON = 0x9, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF,
-                          BS_LEFTTEXT = 0x20, BS_BITMAP = 0x80, BS_LEFT = 0x100,
-                          BS_RIGHT = 0x200, BS_CENTER = 0x300, BS_VCENTER = 0xC00,
-                          BS_PUSHLIKE = 0x1000, BS_NOTIFY = 0x4000, BS_FLAT = 0x8000;
+                          BS_LEFTTEXT = 0x20, BS_BITMAP = 0x80, BS_LEFT = 0x100, BS_RIGHT = 0x200,
+                          BS_CENTER = 0x300, BS_VCENTER = 0xC00, BS_PUSHLIKE = 0x1000,
+                          BS_NOTIFY = 0x4000, BS_FLAT = 0x8000;
 inline constexpr uint32_t SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3,
                           SS_SIMPLE = 0xB, SS_BITMAP = 0xE, SS_ETCHEDHORZ = 0x10,
                           SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
@@ -205,7 +203,7 @@ inline constexpr uint32_t SBS_HORZ = 0x0, SBS_VERT = 0x1;
 
 struct DialogTemplate {
   std::string caption;
-  int x = 0, y = 0, width = 0, height = 0;  // dialog units; x, y from the owner's client
+  int x = 0, y = 0, width = 0, height = 0;   // dialog units; x, y from the owner's client
   uint32_t style = WS_CAPTION | WS_SYSMENU;  // area (the screen when there is no owner)
   uint32_t exStyle = 0;
   bool centred = false;  // placed in the middle of the screen; x and y are not used
@@ -216,7 +214,7 @@ enum class ControlClass { Button, Static, Edit, ComboBox, ListBox, Trackbar, Scr
 struct ControlTemplate {
   ControlClass cls = ControlClass::Static;
   int id = 0;
-  std::string text;  // caption; the resource name for SS_BITMAP and SS_ICON
+  std::string text;                         // caption; the resource name for SS_BITMAP and SS_ICON
   int x = 0, y = 0, width = 0, height = 0;  // dialog units in the parent's client area;
   uint32_t style = 0;                       // a combo box's height is its dropped height
   uint32_t exStyle = 0;
@@ -288,8 +286,8 @@ Rect GetClientRect(Window window);  // left and top are 0
 Rect GetWindowRect(Window window);  // screen pixels, caption band included
 Point ClientToScreen(Window window, Point p);
 inline constexpr uint32_t SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4,
-                          SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20,
-                          SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80;
+                          SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40,
+                          SWP_HIDEWINDOW = 0x80;
 // Position (screen for top-level windows, parent client for children) and client size.
 void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t flags);
 // The mouse position in screen pixels, as the last mouse event left it.
@@ -336,10 +334,9 @@ std::string GetTooltip(Window control);
 
 // ---- Menus and accelerators -----------------------------------------------------------
 
-inline constexpr uint32_t MF_STRING = 0x0, MF_ENABLED = 0x0, MF_UNCHECKED = 0x0,
-                          MF_BYCOMMAND = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2,
-                          MF_CHECKED = 0x8, MF_POPUP = 0x10, MF_BYPOSITION = 0x400,
-                          MF_SEPARATOR = 0x800;
+inline constexpr uint32_t MF_STRING = 0x0, MF_ENABLED = 0x0, MF_UNCHECKED = 0x0, MF_BYCOMMAND = 0x0,
+                          MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECKED = 0x8, MF_POPUP = 0x10,
+                          MF_BYPOSITION = 0x400, MF_SEPARATOR = 0x800;
 Menu CreateMenu();
 // Items: a string with its command id, a separator, or a popup (submenu). A TAB in the
 // text separates the key shown at the right ("&Open Fisheyes\tCtrl+O").
@@ -398,9 +395,9 @@ int GetScrollPos(Window window, int bar);
 
 // ---- Message boxes and pickers --------------------------------------------------------
 
-inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3,
-                          MB_YESNO = 0x4, MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30,
-                          MB_ICONINFORMATION = 0x40, MB_TOPMOST = 0x40000;
+inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+                          MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
+                          MB_TOPMOST = 0x40000;
 // A modal box with the text, caption and buttons of `style`; returns IDOK, IDCANCEL,
 // IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for MB_OK).
 int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style);

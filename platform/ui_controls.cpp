@@ -20,8 +20,8 @@ namespace qvx::ui {
 namespace detail {
 namespace {
 
-constexpr uint32_t kFace = 0xF0F0F0, kHighlight = 0xFFFFFF, kLight = 0xE3E3E3,
-                   kShadow = 0xA0A0A0, kDarkShadow = 0x696969, kGrayText = 0x6D6D6D;
+constexpr uint32_t kFace = 0xF0F0F0, kHighlight = 0xFFFFFF, kLight = 0xE3E3E3, kShadow = 0xA0A0A0,
+                   kDarkShadow = 0x696969, kGrayText = 0x6D6D6D;
 
 // A one-pixel frame: top and left in `topLeft`, bottom and right in `bottomRight`.
 void Frame(int x, int y, int w, int h, uint32_t topLeft, uint32_t bottomRight) {
@@ -102,7 +102,9 @@ void DrawImage(Bitmap bitmap, int x, int y) {
 void ClearOtherRadios(Record* r) {
   Fl_Group* group = r->widget->parent();
   int index = group->find(r->widget);
-  auto isRadio = [](Record* o) { return o && o->kind == Kind::Control && o->control == ControlKind::RadioButton; };
+  auto isRadio = [](Record* o) {
+    return o && o->kind == Kind::Control && o->control == ControlKind::RadioButton;
+  };
   for (int i = index - 1; i >= 0; --i) {
     Record* o = FromWidget(group->child(i));
     if (!isRadio(o)) break;
@@ -156,8 +158,12 @@ class ButtonWidget : public Fl_Widget {
         break;
       }
       case ControlKind::CheckBox:
-      case ControlKind::RadioButton: DrawCheck(r, x, y, w, h); break;
-      default: DrawPush(r, x, y, w, h); break;
+      case ControlKind::RadioButton:
+        DrawCheck(r, x, y, w, h);
+        break;
+      default:
+        DrawPush(r, x, y, w, h);
+        break;
     }
   }
 
@@ -167,7 +173,8 @@ class ButtonWidget : public Fl_Widget {
     switch (event) {
       case FL_ENTER:
       case FL_LEAVE:
-      case FL_MOVE: return 1;
+      case FL_MOVE:
+        return 1;
       case FL_PUSH:
         if (Fl::event_button() != FL_LEFT_MOUSE) return 1;
         r->pressed = true;
@@ -189,7 +196,9 @@ class ButtonWidget : public Fl_Widget {
         }
         return 1;
       case FL_FOCUS:
-      case FL_UNFOCUS: redraw(); return (r->style & WS_TABSTOP) ? 1 : 0;
+      case FL_UNFOCUS:
+        redraw();
+        return (r->style & WS_TABSTOP) ? 1 : 0;
       case FL_KEYBOARD:
         if (Fl::event_key() == ' ') {
           ButtonClicked(r);
@@ -288,9 +297,12 @@ class LabelWidget : public Fl_Widget {
       SetColour(r->enabled ? ResolvedText(r) : kGrayText);
       Fl_Align align = FL_ALIGN_TOP | FL_ALIGN_INSIDE;
       uint32_t type = r->style & SS_TYPEMASK;
-      if (type == SS_CENTER) align |= FL_ALIGN_CENTER;
-      else if (type == SS_RIGHT) align |= FL_ALIGN_RIGHT;
-      else align |= FL_ALIGN_LEFT;
+      if (type == SS_CENTER)
+        align |= FL_ALIGN_CENTER;
+      else if (type == SS_RIGHT)
+        align |= FL_ALIGN_RIGHT;
+      else
+        align |= FL_ALIGN_LEFT;
       if (type != SS_SIMPLE) align |= FL_ALIGN_WRAP;
       fl_draw(WithoutCarriageReturns(r->text).c_str(), x, y, w, h, align, nullptr, 0);
     }
@@ -305,7 +317,8 @@ class LabelWidget : public Fl_Widget {
       case FL_LEAVE:
       case FL_MOVE:
       case FL_PUSH:
-      case FL_DRAG: return 1;
+      case FL_DRAG:
+        return 1;
       case FL_RELEASE:
         if (Fl::event_inside(this)) Notify(r, Fl::event_clicks() ? STN_DBLCLK : STN_CLICKED);
         return 1;
@@ -436,9 +449,12 @@ class TrackbarWidget : public Fl_Widget {
     switch (event) {
       case FL_ENTER:
       case FL_LEAVE:
-      case FL_MOVE: return 1;
+      case FL_MOVE:
+        return 1;
       case FL_FOCUS:
-      case FL_UNFOCUS: redraw(); return 1;
+      case FL_UNFOCUS:
+        redraw();
+        return 1;
       case FL_PUSH: {
         take_focus();
         int tx = ThumbCentre(r);
@@ -472,13 +488,25 @@ class TrackbarWidget : public Fl_Widget {
         int code = -1;
         switch (Fl::event_key()) {
           case FL_Left:
-          case FL_Up: code = TB_LINEUP; break;
+          case FL_Up:
+            code = TB_LINEUP;
+            break;
           case FL_Right:
-          case FL_Down: code = TB_LINEDOWN; break;
-          case FL_Page_Up: code = TB_PAGEUP; break;
-          case FL_Page_Down: code = TB_PAGEDOWN; break;
-          case FL_Home: code = TB_TOP; break;
-          case FL_End: code = TB_BOTTOM; break;
+          case FL_Down:
+            code = TB_LINEDOWN;
+            break;
+          case FL_Page_Up:
+            code = TB_PAGEUP;
+            break;
+          case FL_Page_Down:
+            code = TB_PAGEDOWN;
+            break;
+          case FL_Home:
+            code = TB_TOP;
+            break;
+          case FL_End:
+            code = TB_BOTTOM;
+            break;
         }
         if (code < 0) return 0;
         Window handle = r->handle;
@@ -494,12 +522,24 @@ class TrackbarWidget : public Fl_Widget {
   static void Step(Record* r, int code) {
     int pos = r->position;
     switch (code) {
-      case TB_LINEUP: pos -= 1; break;
-      case TB_LINEDOWN: pos += 1; break;
-      case TB_PAGEUP: pos -= r->pageSize; break;
-      case TB_PAGEDOWN: pos += r->pageSize; break;
-      case TB_TOP: pos = r->rangeMin; break;
-      case TB_BOTTOM: pos = r->rangeMax; break;
+      case TB_LINEUP:
+        pos -= 1;
+        break;
+      case TB_LINEDOWN:
+        pos += 1;
+        break;
+      case TB_PAGEUP:
+        pos -= r->pageSize;
+        break;
+      case TB_PAGEDOWN:
+        pos += r->pageSize;
+        break;
+      case TB_TOP:
+        pos = r->rangeMin;
+        break;
+      case TB_BOTTOM:
+        pos = r->rangeMax;
+        break;
     }
     r->position = std::clamp(pos, r->rangeMin, std::max(r->rangeMin, r->rangeMax));
     r->widget->redraw();
@@ -560,10 +600,14 @@ class ScrollBarWidget : public Fl_Widget {
       case FL_PUSH: {
         int start = ThumbStart(State().position), t = Thickness();
         int lo = vertical_ ? y() : x(), hi = lo + (vertical_ ? h() : w());
-        if (along < lo + t) Request(SB_LINEUP, 0);
-        else if (along >= hi - t) Request(SB_LINEDOWN, 0);
-        else if (along < start) Request(SB_PAGEUP, 0);
-        else if (along >= start + t) Request(SB_PAGEDOWN, 0);
+        if (along < lo + t)
+          Request(SB_LINEUP, 0);
+        else if (along >= hi - t)
+          Request(SB_LINEDOWN, 0);
+        else if (along < start)
+          Request(SB_PAGEUP, 0);
+        else if (along >= start + t)
+          Request(SB_PAGEDOWN, 0);
         else {
           dragging_ = true;
           grab_ = along - start;
@@ -610,7 +654,8 @@ class ScrollBarWidget : public Fl_Widget {
   int Thickness() const { return vertical_ ? w() : h(); }
   Rect ArrowRect(bool end) const {
     int t = Thickness();
-    if (vertical_) return end ? Rect{x(), y() + h() - t, x() + t, y() + h()} : Rect{x(), y(), x() + t, y() + t};
+    if (vertical_)
+      return end ? Rect{x(), y() + h() - t, x() + t, y() + h()} : Rect{x(), y(), x() + t, y() + t};
     return end ? Rect{x() + w() - t, y(), x() + w(), y() + t} : Rect{x(), y(), x() + t, y() + t};
   }
   void DrawArrow(const Rect& a, bool end) const {
@@ -638,8 +683,8 @@ class ScrollBarWidget : public Fl_Widget {
   int PositionAt(int thumbStart) const {
     const ScrollState& s = State();
     long long offset = thumbStart - (vertical_ ? y() : x()) - Thickness();
-    long long pos = s.minimum + (offset * (s.maximum - s.minimum) * 2 + TrackLength()) /
-                                    (2LL * TrackLength());
+    long long pos =
+        s.minimum + (offset * (s.maximum - s.minimum) * 2 + TrackLength()) / (2LL * TrackLength());
     return static_cast<int>(std::clamp<long long>(pos, s.minimum, s.maximum));
   }
 
@@ -658,7 +703,8 @@ void SyncItems(Record* r) {
   } else if (r->control == ControlKind::List) {
     auto* list = static_cast<ListWidget*>(r->widget);
     list->clear();
-    for (const std::string& item : r->items) list->add(item.c_str());
+    for (const std::string& item : r->items)
+      list->add(item.c_str());
     list->value(r->selection + 1);
   }
 }
@@ -706,13 +752,21 @@ Fl_Widget* MakeControlWidget(Record* r, int x, int y, int w, int h) {
     case ControlKind::PushButton:
     case ControlKind::OwnerDraw:
     case ControlKind::CheckBox:
-    case ControlKind::RadioButton: widget = new ButtonWidget(x, y, w, h); break;
+    case ControlKind::RadioButton:
+      widget = new ButtonWidget(x, y, w, h);
+      break;
     case ControlKind::Label:
     case ControlKind::Image:
     case ControlKind::Etched:
-    case ControlKind::GroupBox: widget = new LabelWidget(x, y, w, h); break;
-    case ControlKind::Edit: widget = new EditWidget(x, y, w, h); break;
-    case ControlKind::Combo: widget = new ComboWidget(x, y, w, h); break;
+    case ControlKind::GroupBox:
+      widget = new LabelWidget(x, y, w, h);
+      break;
+    case ControlKind::Edit:
+      widget = new EditWidget(x, y, w, h);
+      break;
+    case ControlKind::Combo:
+      widget = new ComboWidget(x, y, w, h);
+      break;
     case ControlKind::List: {
       auto* list = new ListWidget(x, y, w, h);
       list->has_scrollbar((r->style & LBS_DISABLENOSCROLL) ? Fl_Browser_::VERTICAL_ALWAYS
@@ -720,15 +774,18 @@ Fl_Widget* MakeControlWidget(Record* r, int x, int y, int w, int h) {
       widget = list;
       break;
     }
-    case ControlKind::Trackbar: widget = new TrackbarWidget(x, y, w, h); break;
+    case ControlKind::Trackbar:
+      widget = new TrackbarWidget(x, y, w, h);
+      break;
     case ControlKind::ScrollBar:
       widget = new ScrollBarWidget(r, false, r->style & SBS_VERT, x, y, w, h);
       break;
   }
   widget->user_data(r);
   if (DrawnByFltk(r)) widget->box(BoxFor(r));
-  if (r->style & WS_TABSTOP || r->control == ControlKind::Edit || r->control == ControlKind::Combo ||
-      r->control == ControlKind::List || r->control == ControlKind::Trackbar) {
+  if (r->style & WS_TABSTOP || r->control == ControlKind::Edit ||
+      r->control == ControlKind::Combo || r->control == ControlKind::List ||
+      r->control == ControlKind::Trackbar) {
     widget->set_visible_focus();
   } else {
     widget->clear_visible_focus();
@@ -771,7 +828,8 @@ void RefreshControl(Record* r) {
       SyncItems(r);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (ResolvedBack(r) == kTransparent && r->parent) {
     // Nothing is painted behind the text: the parent repaints the area first.
@@ -794,16 +852,21 @@ void ClickButton(Record* r) {
     case ControlKind::PushButton:
     case ControlKind::OwnerDraw:
     case ControlKind::CheckBox:
-    case ControlKind::RadioButton: ButtonClicked(r); break;
+    case ControlKind::RadioButton:
+      ButtonClicked(r);
+      break;
     case ControlKind::Label:
     case ControlKind::Image:
       if (r->style & SS_NOTIFY) Notify(r, STN_CLICKED);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-void TrackbarStep(Record* r, int code) { TrackbarWidget::Step(r, code); }
+void TrackbarStep(Record* r, int code) {
+  TrackbarWidget::Step(r, code);
+}
 
 }  // namespace detail
 
@@ -834,13 +897,15 @@ int AddString(Window list, std::string_view text) {
   if (!r) return -1;
   auto lessIgnoringCase = [](const std::string& a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+      return std::tolower(static_cast<unsigned char>(x)) <
+             std::tolower(static_cast<unsigned char>(y));
     });
   };
   size_t index = r->items.size();
   if (r->style & (r->control == ControlKind::List ? LBS_SORT : CBS_SORT)) {
     index = 0;
-    while (index < r->items.size() && !lessIgnoringCase(std::string(text), r->items[index])) ++index;
+    while (index < r->items.size() && !lessIgnoringCase(std::string(text), r->items[index]))
+      ++index;
   }
   r->items.insert(r->items.begin() + static_cast<ptrdiff_t>(index), std::string(text));
   if (r->selection >= static_cast<int>(index)) ++r->selection;
@@ -933,7 +998,8 @@ void SetScrollRange(Window window, int bar, int minimum, int maximum, bool redra
 void SetScrollPos(Window window, int bar, int position, bool redraw) {
   Fl_Widget* widget = nullptr;
   if (ScrollState* s = ScrollOf(window, bar, &widget)) {
-    s->position = s->maximum > s->minimum ? std::clamp(position, s->minimum, s->maximum) : s->minimum;
+    s->position =
+        s->maximum > s->minimum ? std::clamp(position, s->minimum, s->maximum) : s->minimum;
     if (redraw) widget->redraw();
   }
 }

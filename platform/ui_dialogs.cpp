@@ -39,7 +39,8 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
   return path;
 }
 
@@ -68,10 +69,18 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
   }
   std::vector<std::pair<int, const char*>> buttons;
   switch (style & 0xF) {
-    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
-    case MB_YESNOCANCEL: buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}; break;
-    case MB_YESNO: buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
-    default: buttons = {{IDOK, "OK"}}; break;
+    case MB_OKCANCEL:
+      buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+      break;
+    case MB_YESNO:
+      buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}};
+      break;
+    default:
+      buttons = {{IDOK, "OK"}};
+      break;
   }
   // Size the box from the text, in dialog units.
   std::string body;
@@ -84,9 +93,10 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
   int buttonsW = static_cast<int>(buttons.size()) * 56;
   int width = std::max({textW + 20, buttonsW + 20, 120});
   int height = textH + 44;
-  Window box = CreateDialog({std::string(caption), 0, 0, width, height, WS_CAPTION | WS_SYSMENU, 0, true},
-                            owner);
-  CreateControl(box, {ControlClass::Static, -1, std::string(text), 10, 10, textW, textH, SS_LEFT, 0});
+  Window box = CreateDialog(
+      {std::string(caption), 0, 0, width, height, WS_CAPTION | WS_SYSMENU, 0, true}, owner);
+  CreateControl(box,
+                {ControlClass::Static, -1, std::string(text), 10, 10, textW, textH, SS_LEFT, 0});
   int x = (width - buttonsW) / 2 + 3;
   for (auto& [id, label] : buttons) {
     CreateControl(box, {ControlClass::Button, id, label, x, textH + 20, 50, 14,
@@ -127,7 +137,8 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
   }
   if (name && request.save && !request.defaultExtension.empty()) {
     size_t slash = name->rfind('/');
-    std::string_view last = std::string_view(*name).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string_view last =
+        std::string_view(*name).substr(slash == std::string::npos ? 0 : slash + 1);
     if (last.find('.') == std::string_view::npos) *name += "." + request.defaultExtension;
   }
   return name;
@@ -147,8 +158,8 @@ std::optional<std::string> BrowseForFolder(Window owner, std::string_view title,
   chooser.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
   std::string caption(title);
   chooser.title(caption.c_str());
-  std::string start = WithoutTrailingSlashes(
-      startFolder.empty() ? platform::CurrentFolder() : std::string(startFolder));
+  std::string start = WithoutTrailingSlashes(startFolder.empty() ? platform::CurrentFolder()
+                                                                 : std::string(startFolder));
   chooser.directory(start.c_str());
   if (RunChooser(chooser, owner) != 0 || !chooser.filename()) return std::nullopt;
   return WithoutTrailingSlashes(chooser.filename());

@@ -183,7 +183,7 @@ bool CommandGrayed(Menu menu, int id);
 Fl_Widget* MakeControlWidget(Record* record, int x, int y, int w, int h);
 Fl_Widget* MakeScrollBar(Record* record, bool vertical, int x, int y, int w, int h);
 void RefreshControl(Record* record);
-void ClickButton(Record* record);  // a full click, as the user makes it
+void ClickButton(Record* record);             // a full click, as the user makes it
 void TrackbarStep(Record* record, int code);  // moves as the request asks, and notifies
 
 // Images (ui.cpp).

@@ -26,7 +26,9 @@ MenuItem* FindItem(Menu menu, int item, uint32_t flags) {
   MenuRecord* m = FindMenu(menu);
   if (!m) return nullptr;
   if (flags & MF_BYPOSITION)
-    return item >= 0 && item < static_cast<int>(m->items.size()) ? &m->items[static_cast<size_t>(item)] : nullptr;
+    return item >= 0 && item < static_cast<int>(m->items.size())
+               ? &m->items[static_cast<size_t>(item)]
+               : nullptr;
   for (MenuItem& i : m->items) {
     if (i.flags & MF_POPUP) {
       if (MenuItem* inner = FindItem(i.popup, item, flags)) return inner;
@@ -41,10 +43,14 @@ MenuItem* FindItem(Menu menu, int item, uint32_t flags) {
 int ParseShortcut(std::string key) {
   int mods = 0;
   for (;;) {
-    if (key.rfind("Ctrl+", 0) == 0) mods |= FL_CTRL, key.erase(0, 5);
-    else if (key.rfind("Alt+", 0) == 0) mods |= FL_ALT, key.erase(0, 4);
-    else if (key.rfind("Shift+", 0) == 0) mods |= FL_SHIFT, key.erase(0, 6);
-    else break;
+    if (key.rfind("Ctrl+", 0) == 0)
+      mods |= FL_CTRL, key.erase(0, 5);
+    else if (key.rfind("Alt+", 0) == 0)
+      mods |= FL_ALT, key.erase(0, 4);
+    else if (key.rfind("Shift+", 0) == 0)
+      mods |= FL_SHIFT, key.erase(0, 6);
+    else
+      break;
   }
   if (key.size() == 1) return mods | std::tolower(static_cast<unsigned char>(key[0]));
   if (key.size() >= 2 && key[0] == 'F') return mods | (FL_F + std::atoi(key.c_str() + 1));
@@ -223,7 +229,8 @@ int EnableMenuItem(Menu menu, int item, uint32_t flags) {
 int GetMenuState(Menu menu, int item, uint32_t flags) {
   MenuItem* i = FindItem(menu, item, flags);
   if (!i) return -1;
-  return static_cast<int>(i->flags & (MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR));
+  return static_cast<int>(i->flags &
+                          (MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR));
 }
 
 }  // namespace qvx::ui

@@ -17,7 +17,8 @@ TEST(DisplaySignals, TerminationRestoresAndEndsTheProgramBySameSignal) {
     if (child == 0) {
       InstallDisplayRestoreOnSignals();
       raise(signal);
-      for (int i = 0; i < 500; ++i) usleep(10000);
+      for (int i = 0; i < 500; ++i)
+        usleep(10000);
       _exit(0);  // not reached when the signal ends the program
     }
     int status = 0;

@@ -25,11 +25,13 @@ std::vector<uint32_t> Render(const PixelBlock& source, PixelRect dest, PixelRect
 
 TEST(Halftone, ConstantPictureStaysConstantAtAnyScale) {
   Picture picture(37, 23);
-  for (uint32_t& c : picture.cells) c = 0x00C08040;
+  for (uint32_t& c : picture.cells)
+    c = 0x00C08040;
   const PixelRect dests[] = {{0, 0, 5, 3}, {0, 0, 100, 61}, {0, 0, 10, 80}, {0, 0, 37, 23}};
   for (PixelRect dest : dests) {
     std::vector<uint32_t> out = Render(picture.Block(), dest, dest);
-    for (uint32_t c : out) ASSERT_EQ(c, 0x00C08040u) << dest.width << "x" << dest.height;
+    for (uint32_t c : out)
+      ASSERT_EQ(c, 0x00C08040u) << dest.width << "x" << dest.height;
   }
 }
 
@@ -39,8 +41,7 @@ TEST(Halftone, ShrinkingAveragesTheCoveredAreaWithPartialShares) {
   picture.At(0, 0) = 0;
   picture.At(1, 0) = 90;
   picture.At(2, 0) = 180;
-  EXPECT_EQ(Render(picture.Block(), {0, 0, 2, 1}, {0, 0, 2, 1}),
-            (std::vector<uint32_t>{30, 150}));
+  EXPECT_EQ(Render(picture.Block(), {0, 0, 2, 1}, {0, 0, 2, 1}), (std::vector<uint32_t>{30, 150}));
 
   // A 2 x 2 checker of black and white onto one pixel: the mean grey of each channel.
   Picture checker(2, 2);
@@ -58,11 +59,13 @@ TEST(Halftone, GrowingInterpolatesBetweenNeighbours) {
 TEST(Halftone, VisiblePartEqualsThatPartOfTheWholeAndRowsKeepTheirOrder) {
   Picture picture(64, 40);
   for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 64; ++x) picture.At(x, y) = static_cast<uint32_t>(x * 3 + y * 1000);
+    for (int x = 0; x < 64; ++x)
+      picture.At(x, y) = static_cast<uint32_t>(x * 3 + y * 1000);
   // Top-down storage of the same picture gives the same result.
   std::vector<uint32_t> topDown(picture.cells.size());
   for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 64; ++x) topDown[y * 64 + x] = picture.At(x, y);
+    for (int x = 0; x < 64; ++x)
+      topDown[y * 64 + x] = picture.At(x, y);
   PixelBlock topDownBlock{topDown.data(), 64, 40, 64, false};
 
   for (PixelRect dest : {PixelRect{-7, -3, 27, 17}, PixelRect{5, 2, 150, 97}}) {

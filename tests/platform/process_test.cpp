@@ -37,7 +37,8 @@ TEST(OpenCommand, OnlyWebAndMailLinksAreOpened) {
                {"https://a b", false},
                {"https://a\nb", false},
                {"javascript:alert(1)", false}};
-  for (const Case& c : cases) EXPECT_EQ(IsOpenableLink(c.link), c.openable) << c.link;
+  for (const Case& c : cases)
+    EXPECT_EQ(IsOpenableLink(c.link), c.openable) << c.link;
   EXPECT_FALSE(OpenLink("file:///etc/passwd"));
 }
 
@@ -83,8 +84,8 @@ TEST_F(FakeOpener, LinkReachesTheOpener) {
 
 TEST_F(FakeOpener, StartProgramRunsWithoutArgumentsAndReportsAMissingProgram) {
   std::string program = folder + "/Emblemer";
-  std::ofstream(program) << "#!/bin/sh\necho \"$#\" > " << folder << "/args.tmp\nmv "
-                         << folder << "/args.tmp " << folder << "/args\n";
+  std::ofstream(program) << "#!/bin/sh\necho \"$#\" > " << folder << "/args.tmp\nmv " << folder
+                         << "/args.tmp " << folder << "/args\n";
   chmod(program.c_str(), 0755);
   ASSERT_TRUE(StartProgram(program));
   EXPECT_EQ(WaitForArgs(), "0\n");

@@ -27,7 +27,7 @@ TEST_F(Sound, AsyncReturnsAtOnceAndANewSoundOrStopEndsIt) {
   ASSERT_TRUE(PlayWav(wav, PlayMode::Loop));
   EXPECT_TRUE(SoundPlaying());
   std::this_thread::sleep_for(std::chrono::milliseconds(60));  // three lengths of the sound
-  EXPECT_TRUE(SoundPlaying());                                  // looped
+  EXPECT_TRUE(SoundPlaying());                                 // looped
   ASSERT_TRUE(PlayWav(wav, PlayMode::Async));                  // cuts the loop
   StopSound();
   EXPECT_FALSE(SoundPlaying());

@@ -18,22 +18,39 @@ std::vector<std::string> UiTest::log;
 intptr_t UiTest::Record(Window, const Message& m) {
   auto add = [](std::string line) { log.push_back(std::move(line)); };
   switch (m.msg) {
-    case WM_INITDIALOG: add("init"); break;
-    case WM_COMMAND: add("command " + std::to_string(m.id) + " " + std::to_string(m.code)); break;
+    case WM_INITDIALOG:
+      add("init");
+      break;
+    case WM_COMMAND:
+      add("command " + std::to_string(m.id) + " " + std::to_string(m.code));
+      break;
     case WM_HSCROLL:
       add("hscroll " + std::to_string(m.id) + " " + std::to_string(m.code) + " " +
           std::to_string(m.pos));
       break;
-    case WM_VSCROLL: add("vscroll " + std::to_string(m.code) + " " + std::to_string(m.pos)); break;
-    case WM_TIMER: add("timer " + std::to_string(m.id)); break;
-    case WM_KEYDOWN: add("keydown " + std::to_string(m.code)); break;
+    case WM_VSCROLL:
+      add("vscroll " + std::to_string(m.code) + " " + std::to_string(m.pos));
+      break;
+    case WM_TIMER:
+      add("timer " + std::to_string(m.id));
+      break;
+    case WM_KEYDOWN:
+      add("keydown " + std::to_string(m.code));
+      break;
     case WM_MOUSEMOVE:
       add("move " + std::to_string(m.x) + " " + std::to_string(m.y) + " " + std::to_string(m.keys));
       break;
-    case WM_LBUTTONDOWN: add("ldown " + std::to_string(m.x) + " " + std::to_string(m.y)); break;
-    case WM_RBUTTONDOWN: add("rdown " + std::to_string(m.x) + " " + std::to_string(m.y)); break;
-    case WM_USER + 1: add("user1 " + std::to_string(m.wParam)); break;
-    default: break;
+    case WM_LBUTTONDOWN:
+      add("ldown " + std::to_string(m.x) + " " + std::to_string(m.y));
+      break;
+    case WM_RBUTTONDOWN:
+      add("rdown " + std::to_string(m.x) + " " + std::to_string(m.y));
+      break;
+    case WM_USER + 1:
+      add("user1 " + std::to_string(m.wParam));
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -63,18 +80,20 @@ Window BuildSampleDialog(DialogProc proc) {
   CreateControl(dlg, {ControlClass::Edit, 120, "", 80, 50, 60, 12, ES_LEFT, WS_EX_CLIENTEDGE});
   Window combo = CreateControl(
       dlg, {ControlClass::ComboBox, 130, "", 150, 5, 40, 90, CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE});
-  for (const char* item : {".30", ".40", ".45", ".48"}) AddString(combo, item);
+  for (const char* item : {".30", ".40", ".45", ".48"})
+    AddString(combo, item);
   Window list = CreateControl(dlg, {ControlClass::ListBox, 140, "", 150, 25, 80, 60,
                                     LBS_NOTIFY | LBS_SORT, WS_EX_CLIENTEDGE});
-  for (const char* item : {"img_0002.jpg", "IMG_0001.jpg", "b.tif"}) AddString(list, item);
+  for (const char* item : {"img_0002.jpg", "IMG_0001.jpg", "b.tif"})
+    AddString(list, item);
   Window track = CreateControl(dlg, {ControlClass::Trackbar, 150, "", 5, 100, 60, 12,
                                      TBS_HORZ | TBS_ENABLESELRANGE, WS_EX_STATICEDGE});
   TrackbarSetRange(track, 0, 255, true);
   TrackbarSetPageSize(track, 1);
   TrackbarSetPos(track, 127, true);
   CreateControl(dlg, {ControlClass::Button, 160, "Init tuning", 5, 120, 90, 40, BS_GROUPBOX, 0});
-  CreateControl(dlg, {ControlClass::Button, 170, "Ok", 200, 150, 48, 15, BS_OWNERDRAW,
-                      WS_EX_STATICEDGE});
+  CreateControl(
+      dlg, {ControlClass::Button, 170, "Ok", 200, 150, 48, 15, BS_OWNERDRAW, WS_EX_STATICEDGE});
   ShowModeless(dlg, proc);
   return dlg;
 }
@@ -151,10 +170,10 @@ TEST_F(UiTest, ControlsNotifyTheirDialog) {
   Pick(list, 1);
   DoubleClick(list);
 
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "command 100 0", "command 101 0", "command 103 0", "command 104 0",
-                     "command 112 0", "command 112 1", "command 120 768", "command 130 9",
-                     "command 130 1", "command 140 1", "command 140 2"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"command 100 0", "command 101 0", "command 103 0",
+                                           "command 104 0", "command 112 0", "command 112 1",
+                                           "command 120 768", "command 130 9", "command 130 1",
+                                           "command 140 1", "command 140 2"}));
 
   // Nothing notifies while the control is disabled; setting a selection never does.
   EnableWindow(GetDlgItem(dlg, 100), false);
@@ -175,9 +194,9 @@ TEST_F(UiTest, TrackbarRequestsMoveTheThumbAndNotify) {
   DragTrackbar(track, 300);  // beyond the range: the thumb stops at 255
   EXPECT_EQ(TrackbarPosition(track), 255);
   TrackbarRequest(track, TB_TOP);
-  EXPECT_EQ(log, (std::vector<std::string>{"hscroll 150 3 0", "hscroll 150 0 0",
-                                           "hscroll 150 5 255", "hscroll 150 4 255",
-                                           "hscroll 150 8 0", "hscroll 150 6 0"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"hscroll 150 3 0", "hscroll 150 0 0", "hscroll 150 5 255",
+                                      "hscroll 150 4 255", "hscroll 150 8 0", "hscroll 150 6 0"}));
   EXPECT_EQ(TrackbarPosition(track), 0);
 }
 
@@ -250,9 +269,9 @@ TEST_F(UiTest, PaintingWithTheCanvasShowsInTheCapture) {
   ShowModeless(dlg, Record);
   ASSERT_TRUE(RunUntil([&] { return IsVisible(pane); }, 2000));
   Capture shot = CaptureWindow(pane);
-  ASSERT_EQ(shot.width, 118);  // 120 px wide, one-pixel border inside
-  EXPECT_EQ(shot.At(2, 2), RGB(255, 0, 0));       // top left of the picture
-  EXPECT_EQ(shot.At(37, 37), RGB(255, 255, 0));   // bottom right
+  ASSERT_EQ(shot.width, 118);                    // 120 px wide, one-pixel border inside
+  EXPECT_EQ(shot.At(2, 2), RGB(255, 0, 0));      // top left of the picture
+  EXPECT_EQ(shot.At(37, 37), RGB(255, 255, 0));  // bottom right
   EXPECT_EQ(shot.At(55, 5), RGB(10, 20, 30));
   EXPECT_EQ(shot.At(60, 5), RGB(240, 240, 240));  // the rectangle excludes its right edge
   int blue = 0, gaps = 0;
@@ -306,7 +325,8 @@ TEST_F(UiTest, TimerTicksUntilKilled) {
 
 TEST_F(UiTest, MenusAndAcceleratorsDispatchCommands) {
   Window main = CreateDialog({"Main", 0, 0, 200, 30, WS_CAPTION | WS_SYSMENU}, kNoWindow);
-  Window button = CreateControl(main, {ControlClass::Button, 402, "", 101, 1, 16, 16, BS_BITMAP, 0});
+  Window button =
+      CreateControl(main, {ControlClass::Button, 402, "", 101, 1, 16, 16, BS_BITMAP, 0});
   int buttonTop = GetWindowRect(button).top;
   Menu bar = CreateMenu(), file = CreateMenu(), modes = CreateMenu(), fisheye = CreateMenu();
   AppendMenu(file, MF_STRING, 402, "&Open Fisheyes\tCtrl+O");
@@ -322,8 +342,10 @@ TEST_F(UiTest, MenusAndAcceleratorsDispatchCommands) {
   // The bar takes its height from the client area; controls move down with it.
   EXPECT_EQ(GetWindowRect(button).top, buttonTop + 20);
   EXPECT_EQ(GetClientRect(main).Height(), 49 - 20);
-  SetAccelerators(main, {{FVIRTKEY | FCONTROL, 'O', 402}, {FVIRTKEY | FCONTROL, 'S', 410},
-                         {FVIRTKEY, VK_F1 + 6, 614}, {0, 0, 0}});
+  SetAccelerators(main, {{FVIRTKEY | FCONTROL, 'O', 402},
+                         {FVIRTKEY | FCONTROL, 'S', 410},
+                         {FVIRTKEY, VK_F1 + 6, 614},
+                         {0, 0, 0}});
   ShowModeless(main, Record);
 
   EXPECT_EQ(MenuState(main, 522), static_cast<int>(MF_CHECKED));
@@ -441,7 +463,9 @@ TEST_F(UiTest, FileDialogsAndFolderPickerTakeScriptedAnswers) {
 
 Window activation_log_window{};
 intptr_t ActivationProc(Window window, const Message& m) {
-  auto name = [](Window w) { return w == activation_log_window ? std::string("B") : std::string("A"); };
+  auto name = [](Window w) {
+    return w == activation_log_window ? std::string("B") : std::string("A");
+  };
   if (m.msg == WM_ACTIVATE)
     UiTest::log.push_back(name(window) + " activate " + std::to_string(m.code));
   if (m.msg == WM_SETFOCUS) UiTest::log.push_back(name(window) + " focus");
@@ -494,8 +518,10 @@ TEST_F(UiTest, SetCursorAsksTheDialogAboutTheControlUnderTheMouse) {
 
 TEST_F(UiTest, BitmapsTooltipsAndIconsFromResources) {
   Window dlg = CreateDialog({"Bitmaps", 0, 0, 60, 40, WS_CAPTION}, kNoWindow);
-  Window button = CreateControl(dlg, {ControlClass::Button, 415, "", 5, 5, 18, 17, BS_BITMAP | BS_FLAT, 0});
-  Window image = CreateControl(dlg, {ControlClass::Static, -1, "ARROW", 30, 5, 10, 10, SS_BITMAP, 0});
+  Window button =
+      CreateControl(dlg, {ControlClass::Button, 415, "", 5, 5, 18, 17, BS_BITMAP | BS_FLAT, 0});
+  Window image =
+      CreateControl(dlg, {ControlClass::Static, -1, "ARROW", 30, 5, 10, 10, SS_BITMAP, 0});
   Bitmap arrow = LoadBitmapResource("arrow");
   ASSERT_NE(arrow, Bitmap{});
   EXPECT_EQ(BitmapSize(arrow).x, 4);
