@@ -572,12 +572,18 @@ class TrackbarWidget : public Fl_Widget {
 class ScrollBarWidget : public Fl_Widget {
  public:
   ScrollBarWidget(Record* owner, bool window, bool vertical, int x, int y, int w, int h)
-      : Fl_Widget(x, y, w, h), owner_(owner), window_(window), vertical_(vertical) {}
+      : Fl_Widget(x, y, w, h), owner_(owner->handle), window_(window), vertical_(vertical) {}
 
-  ScrollState& State() const {
-    return window_ ? (vertical_ ? owner_->vscrollState : owner_->hscrollState) : owner_->scroll;
+  // The range and position: the window's bar, or the control's own.
+  ScrollState State() const {
+    Record* o = Find(owner_);
+    if (!o) return {};
+    return window_ ? (vertical_ ? o->vscrollState : o->hscrollState) : o->scroll;
   }
-  bool Enabled() const { return State().maximum > State().minimum; }
+  bool Enabled() const {
+    ScrollState s = State();
+    return s.maximum > s.minimum;
+  }
 
   void draw() override {
     SetColour(kLight);
@@ -594,7 +600,7 @@ class ScrollBarWidget : public Fl_Widget {
   }
 
   int handle(int event) override {
-    if (!FromWidget(owner_->widget) || !Enabled()) return event == FL_PUSH;
+    if (!Enabled()) return event == FL_PUSH;
     int along = vertical_ ? Fl::event_y() : Fl::event_x();
     switch (event) {
       case FL_PUSH: {
@@ -638,16 +644,17 @@ class ScrollBarWidget : public Fl_Widget {
   }
 
   void Request(int code, int pos) {
-    if (!FromWidget(owner_->widget)) return;
+    Record* o = Find(owner_);
+    if (!o) return;
     if (!window_) {
-      NotifyScroll(owner_, code, pos);
+      NotifyScroll(o, code, pos);
       return;
     }
     Message m;
     m.msg = vertical_ ? WM_VSCROLL : WM_HSCROLL;
     m.code = code;
     m.pos = pos;
-    Send(owner_, m);
+    Send(o, m);
   }
 
  private:
@@ -674,21 +681,21 @@ class ScrollBarWidget : public Fl_Widget {
   }
   int TrackLength() const { return std::max(1, (vertical_ ? h() : w()) - 3 * Thickness()); }
   int ThumbStart(int pos) const {
-    const ScrollState& s = State();
+    ScrollState s = State();
     long long span = std::max(1, s.maximum - s.minimum);
     int offset = static_cast<int>((std::clamp(pos, s.minimum, s.maximum) - s.minimum) *
                                   static_cast<long long>(TrackLength()) / span);
     return (vertical_ ? y() : x()) + Thickness() + offset;
   }
   int PositionAt(int thumbStart) const {
-    const ScrollState& s = State();
+    ScrollState s = State();
     long long offset = thumbStart - (vertical_ ? y() : x()) - Thickness();
     long long pos =
         s.minimum + (offset * (s.maximum - s.minimum) * 2 + TrackLength()) / (2LL * TrackLength());
     return static_cast<int>(std::clamp<long long>(pos, s.minimum, s.maximum));
   }
 
-  Record* owner_;
+  Window owner_;
   bool window_, vertical_;
   bool dragging_ = false;
   int grab_ = 0, trackPos_ = 0;

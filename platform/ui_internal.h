@@ -173,7 +173,6 @@ void DrawEdges(const Record* record);
 Font FontOf(const Record* record);
 void ApplyFont(Font font);
 void SetColour(uint32_t rgb);
-void PaintWindow(Record* record);  // the background, children and WM_PAINT of a dialog
 
 // Menus (ui_menus.cpp).
 void RebuildMenuBar(Record* top);

@@ -559,5 +559,56 @@ TEST_F(UiTest, WindowScrollBarsAndResizing) {
   EXPECT_EQ(GetClientRect(view).Height(), 200);
 }
 
+TEST_F(UiTest, ScrollBarAndTrackbarAnswerTheMouse) {
+  Window view = CreateDialog({"View", 0, 0, 200, 100, WS_CAPTION | WS_VSCROLL}, kNoWindow);
+  Window track = CreateControl(view, {ControlClass::Trackbar, 599, "", 5, 5, 60, 12, TBS_HORZ, 0});
+  TrackbarSetRange(track, 0, 255, false);
+  TrackbarSetPageSize(track, 1);
+  TrackbarSetPos(track, 127, false);
+  SetScrollRange(view, SB_VERT, 0, 100, false);
+  SetScrollPos(view, SB_VERT, 50, true);
+  ShowModeless(view, Record);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(view); }, 2000));
+  log.clear();
+  // The bar's lower arrow, right of the client area: a line down, and the position stays
+  // where the window put it.
+  int right = GetClientRect(view).Width() + 8, bottom = GetClientRect(view).Height() - 8;
+  MouseDown(view, right, bottom);
+  MouseUp(view, right, bottom);
+  EXPECT_EQ(GetScrollPos(view, SB_VERT), 50);
+  // The trackbar (8, 8; 90 x 20 px): a click right of its thumb pages down.
+  MouseDown(view, 90, 16);
+  MouseUp(view, 90, 16);
+  EXPECT_EQ(TrackbarPosition(track), 128);
+  EXPECT_EQ(log, (std::vector<std::string>{"vscroll 1 0", "vscroll 8 0", "hscroll 599 3 0",
+                                           "hscroll 599 8 0"}));
+}
+
+// Paints the whole client area in the colour of the moment.
+uint32_t paint_colour = 0;
+intptr_t FillProc(Window, const Message& m) {
+  if (m.msg == WM_PAINT)
+    m.canvas->FillRect({0, 0, m.canvas->Width(), m.canvas->Height()}, paint_colour);
+  return 0;
+}
+
+TEST_F(UiTest, InvalidatingARectangleRepaintsOnlyThatPart) {
+  Window view = CreateDialog({"Partial", 0, 0, 100, 60, WS_CAPTION}, kNoWindow);
+  paint_colour = RGB(255, 0, 0);
+  ShowModeless(view, FillProc);
+  ASSERT_EQ(CaptureWindow(view).At(50, 50), RGB(255, 0, 0));
+  paint_colour = RGB(0, 255, 0);
+  Rect dab{40, 40, 72, 72};
+  InvalidateRect(view, &dab, false);
+  UpdateWindow(view);
+  Capture shot = CaptureWindow(view);
+  EXPECT_EQ(shot.At(40, 40), RGB(0, 255, 0));
+  EXPECT_EQ(shot.At(71, 71), RGB(0, 255, 0));
+  EXPECT_EQ(shot.At(39, 40), RGB(255, 0, 0));
+  EXPECT_EQ(shot.At(72, 50), RGB(255, 0, 0));
+  InvalidateRect(view, nullptr, false);
+  EXPECT_EQ(CaptureWindow(view).At(5, 5), RGB(0, 255, 0));
+}
+
 }  // namespace
 }  // namespace qvx::ui::test
