@@ -333,9 +333,19 @@ int DispatchEvent(int event, Fl_Window* window) {
   return Fl::handle_(event, window);
 }
 
+// The window manager's close box; FLTK also calls this for an Escape that nothing took,
+// which a dialog receives as IDCANCEL.
 void WindowCallback(Fl_Widget* widget, void*) {
-  // The window manager's close box (Escape is turned into IDCANCEL by the window).
-  if (Record* r = FromWidget(widget)) Send(r, SysCommand(SC_CLOSE));
+  Record* r = FromWidget(widget);
+  if (!r) return;
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+    Message m;
+    m.msg = WM_COMMAND;
+    m.id = IDCANCEL;
+    Send(r, m);
+    return;
+  }
+  Send(r, SysCommand(SC_CLOSE));
 }
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -605,6 +615,7 @@ TopWindow::~TopWindow() {
 
 void TopWindow::flush() {
   Record* r = FromWidget(this);
+  ui_state.painting = true;
   make_current();
   if (!buffer_ || bufferW_ != w() || bufferH_ != h()) {
     if (buffer_) XFreePixmap(fl_display, buffer_);
@@ -633,6 +644,7 @@ void TopWindow::flush() {
     }
   }
   fl_copy_offscreen(0, 0, w(), h(), buffer_, 0, 0);
+  ui_state.painting = false;
 }
 
 void TopWindow::draw() {
@@ -1340,7 +1352,8 @@ void InvalidateRect(Window window, const Rect* rect, bool erase) {
 }
 
 void UpdateWindow(Window window) {
-  if (Find(window)) Fl::flush();
+  // Inside a paint the window is being painted already.
+  if (Find(window) && !ui_state.painting) Fl::flush();
 }
 
 // ---- Timers and the loop ----------------------------------------------------------------

@@ -140,6 +140,7 @@ struct UiState {
   bool postedScheduled = false;
   Window active{}, focus{};
   Window mouseWindow{};  // the top-level window of the last mouse event
+  bool painting = false;  // a window is being painted
   Cursor cursor{};
   Font defaultFont{};
   Script script;

@@ -419,6 +419,10 @@ TEST_F(UiTest, CloseBoxDestroysAModelessDialogUnlessHandled) {
   ShowModeless(kept, KeepOpen);
   ShowModeless(gone, Record);
   ShowModeless(owned, Record);
+  log.clear();
+  PressKey(gone, VK_ESCAPE);  // Escape is IDCANCEL; it closes nothing by itself
+  EXPECT_EQ(log, std::vector<std::string>{"command 2 0"});
+  EXPECT_TRUE(IsWindow(gone));
   Close(kept);
   Close(gone);
   EXPECT_TRUE(IsWindow(kept));
