@@ -1,12 +1,15 @@
-# qvx_embed_resources(target manifest)
+# qvx_embed_resources(target manifest [FOR program])
 #
 # Embeds the resources listed in `manifest` into `target`. Each manifest line reads
 #   NAME TYPE relative/path [key=value ...]
-# ('#' starts a comment line; paths are relative to the manifest's folder). A source
+# ('#' starts a comment line; paths are relative to the manifest's folder). With FOR, a
+# line whose attribute for=a,b,... does not name `program` is left out (lines without
+# for= are always embedded). A source
 # holding every file's bytes (through the assembler's .incbin) and the lookup table of
 # platform/resources.h is generated into the build folder and added to the target.
 # Editing the manifest reconfigures; editing a listed file rebuilds the generated source.
 function(qvx_embed_resources target manifest)
+  cmake_parse_arguments(ARG "" "FOR" "" ${ARGN})
   get_filename_component(manifest "${manifest}" ABSOLUTE)
   get_filename_component(base "${manifest}" DIRECTORY)
   if(NOT EXISTS "${manifest}")
@@ -47,6 +50,17 @@ function(qvx_embed_resources target manifest)
         message(FATAL_ERROR "${manifest}: attribute '${word}' must read key=value")
       endif()
     endforeach()
+    if(ARG_FOR)
+      set(programs "")
+      foreach(word IN LISTS attributes)
+        if(word MATCHES "^for=(.*)$")
+          string(REPLACE "," ";" programs "${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
+      if(programs AND NOT ARG_FOR IN_LIST programs)
+        continue()
+      endif()
+    endif()
     string(TOUPPER "${name}/${type}" key)
     if(key IN_LIST keys)
       message(FATAL_ERROR "${manifest}: ${name} ${type} is listed twice")

@@ -23,6 +23,7 @@ TEST(Resources, FoundByNameAndTypeWithoutRegardToCase) {
   EXPECT_EQ(ResourceAt(0).name, "ARROW");
 
   EXPECT_FALSE(FindResource("mouse", "sound12"));
+  EXPECT_FALSE(FindResource("other", "sound11"));  // listed for other programs only
   EXPECT_FALSE(FindResource("arrow", "cursor"));
   EXPECT_FALSE(FindResource("", ""));
 }
