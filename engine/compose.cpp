@@ -64,10 +64,8 @@ PanoramaRowPass PreparePlacement(int k) {
   }
   std::erase_if(
       spans, [](const ClippedSpan& c) { return c.firstRow > c.lastRow || c.firstCol > c.lastCol; });
-  struct Offsets {
-    int16_t lanes[4];
-  } offsets;
-  std::copy(std::begin(Engine.ColourOffsets), std::end(Engine.ColourOffsets), offsets.lanes);
+  int16_t offsets[4];
+  std::copy(std::begin(Engine.ColourOffsets), std::end(Engine.ColourOffsets), offsets);
   const uint32_t* src = WorkRectOf(k).FirstPixel();
   uint32_t* dst = Engine.Panorama.FirstPixel();
   const int64_t w = Engine.PanoramaWidth;
@@ -77,7 +75,7 @@ PanoramaRowPass PreparePlacement(int k) {
       if (r < span.firstRow || r > span.lastRow) continue;
       AddColourOffsetsRow(src + (r - 1) * s + (span.firstCol - 1),
                           dst + (y - 1) * w + (span.firstCol + span.dx - 1),
-                          span.lastCol - span.firstCol + 1, offsets.lanes);
+                          span.lastCol - span.firstCol + 1, offsets);
     }
   };
 }
@@ -86,10 +84,7 @@ PanoramaRowPass PreparePlacement(int k) {
 
 bool WorkImagesMatchGeometry() {
   const int32_t s = Engine.FisheyeSize;
-  if (s <= 0 || Engine.PanoramaHeight != s || Engine.PanoramaWidth != 2 * s ||
-      Engine.HalfSize != s / 2 || Engine.Rect1LeftHalfX != Engine.PanoramaWidth - Engine.HalfSize) {
-    return false;
-  }
+  if (s <= 0 || Engine.PanoramaHeight != s || Engine.PanoramaWidth <= 0) return false;
   for (const PixelImage& rect : Engine.WorkRect) {
     if (rect.Width() != s || rect.Height() != s) return false;
   }

@@ -55,40 +55,40 @@ SeamZone ZoneOf(Seam seam) {
   const int64_t x2 = e.Rect2X, y2 = e.Rect2Y, x3 = e.Rect3X, y3 = e.Rect3Y;
   switch (seam) {
     case Seam::Left:
-      return {{&WorkRectOf(1), half, 0, 1},
-              {&WorkRectOf(3), 1 - x3, y3, 3},
-              x3,
-              half,
-              half - x3,
-              x3,
-              false,
-              1.0f,
-              1 + y3,
-              s - 1 + y3};
+      return {.a = {&WorkRectOf(1), half, 0, 1},
+              .b = {&WorkRectOf(3), 1 - x3, y3, 3},
+              .firstX = x3,
+              .lastX = half,
+              .ov = half - x3,
+              .jOrigin = x3,
+              .tFalls = false,
+              .tWithoutOverlap = 1.0f,
+              .firstY = 1 + y3,
+              .lastY = s - 1 + y3};
     case Seam::Right:
-      return {{&WorkRectOf(1), 1 - left_half_x, 0, 1},
-              {&WorkRectOf(2), 1 - x2, y2, 2},
-              left_half_x,
-              s + x2,
-              s + x2 - left_half_x,
-              left_half_x - 1,
-              true,
-              0.0f,
-              2 + y2,
-              s + y2};
+      return {.a = {&WorkRectOf(1), 1 - left_half_x, 0, 1},
+              .b = {&WorkRectOf(2), 1 - x2, y2, 2},
+              .firstX = left_half_x,
+              .lastX = s + x2,
+              .ov = s + x2 - left_half_x,
+              .jOrigin = left_half_x - 1,
+              .tFalls = true,
+              .tWithoutOverlap = 0.0f,
+              .firstY = 2 + y2,
+              .lastY = s + y2};
     case Seam::Middle:
-      break;
+      return {.a = {&WorkRectOf(2), -x2, y2, 2},
+              .b = {&WorkRectOf(3), -x3, y3, 3},
+              .firstX = x2 + 1,
+              .lastX = s + x3,
+              .ov = s + x3 - x2,
+              .jOrigin = x2,
+              .tFalls = true,
+              .tWithoutOverlap = 0.0f,  // never used: ov = 0 leaves no column
+              .firstY = std::max(2 + y2, 2 + y3),
+              .lastY = std::min(s + y2, s - 1 + y3)};
   }
-  return {{&WorkRectOf(2), -x2, y2, 2},
-          {&WorkRectOf(3), -x3, y3, 3},
-          x2 + 1,
-          s + x3,
-          s + x3 - x2,
-          x2,
-          true,
-          0.0f,
-          std::max(2 + y2, 2 + y3),
-          std::min(s + y2, s - 1 + y3)};
+  return {};
 }
 
 enum class Mix : uint8_t { A, B, Ramp };
@@ -107,42 +107,41 @@ struct MixRun {
   Mix mix;
 };
 
-// A weighted mix as a table: round(w d + a) - a for d = -255..255, by the parity of a.
-// Mixing a and b by w is w (b - a) + a, exact in double, and shifting an exact value by
-// an even integer shifts its rounding (ties to even) by the same integer, so a lookup
-// gives exactly the rounded mix. It serves the ramp, w (B - A) + A, and the mask,
-// (1 - wm) C + wm T = wm (T - C) + C.
-struct MixTable {
-  int16_t offset[2][511];
+// The ramp of one column as a table: round(w d + a) - a for d = B - A = -255..255, by the
+// parity of a. w d + a is exact in double, and shifting an exact value by an even
+// integer shifts its rounding (ties to even) by the same integer, so a lookup gives
+// exactly the rounded ramp value w (B - A) + A.
+struct RampTable {
+  int16_t offset[511][2];  // [d + 255][parity]
 };
 
-MixTable MakeMixTable(float w) {
-  MixTable table;
+RampTable MakeRampTable(float w) {
+  RampTable table;
   for (int parity = 0; parity < 2; ++parity) {
     for (int d = -255; d <= 255; ++d) {
-      const int v = RoundToInt(static_cast<double>(w) * d + parity) - parity;
-      table.offset[parity][d + 255] = static_cast<int16_t>(std::clamp(v, -512, 512));
+      const int v = std::clamp(RoundToInt(static_cast<double>(w) * d + parity), -512, 512);
+      table.offset[d + 255][parity] = static_cast<int16_t>(v - parity);
     }
   }
   return table;
 }
 
-// Blue, green and red of `from` mixed toward `to` by the table's weight, each clamped to
-// 0..255; the fourth byte is `from`'s.
-uint32_t MixChannels(uint32_t from, uint32_t to, const MixTable& table) {
-  uint32_t out = from & 0xFF000000u;
+// The ramp: blue, green and red of round(w (B - A) + A) from the column's table, each
+// clamped to 0..255; the fourth byte is A's.
+uint32_t RampMix(uint32_t a, uint32_t b, const RampTable& table) {
+  uint32_t out = a & 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const int f = static_cast<int>((from >> shift) & 0xFF);
-    const int g = static_cast<int>((to >> shift) & 0xFF);
-    const int v = f + table.offset[f & 1][g - f + 255];
+    const int av = static_cast<int>((a >> shift) & 0xFF);
+    const int bv = static_cast<int>((b >> shift) & 0xFF);
+    const int v = av + table.offset[bv - av + 255][av & 1];
     out |= static_cast<uint32_t>(std::clamp(v, 0, 255)) << shift;
   }
   return out;
 }
 
-// The same computed directly: round((1 - w) x from + w x to), for weights without a
-// table.
-uint32_t MixChannels(uint32_t from, uint32_t to, float w) {
+// The mask: blue, green and red of round((1 - w) x from + w x to), exact before the
+// rounding, each clamped to 0..255; the fourth byte is `from`'s.
+uint32_t MaskMix(uint32_t from, uint32_t to, float w) {
   uint32_t out = from & 0xFF000000u;
   const double wd = w;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -231,9 +230,6 @@ class BlockSmoother {
   Sums sums_{0, 0};
 };
 
-// The highest mask weight the brush writes; heavier cells are mixed without a table.
-constexpr uint32_t kMaxBrushWeight = 255;
-
 // Everything a run of one seam blender works out before its rows.
 class PreparedSeam {
  public:
@@ -252,17 +248,13 @@ class PreparedSeam {
         mask_(Engine.ImpositionMask.FirstPixel()) {
     std::copy(std::begin(Engine.ColourOffsets), std::end(Engine.ColourOffsets), offsets_);
     if (first_x_ > last_x_ || first_y_ > last_y_ || morph_) return;
-    std::vector<float> weights = PrepareColumns(k);
-    if (masked_) {
-      for (uint32_t m = 1; m <= kMaxBrushWeight; ++m)
-        weights.push_back(MaskWeight(m));
-    }
+    const std::vector<float> weights = PrepareColumns(k);
     tables_.resize(weights.size());
     ParallelBands(
         static_cast<int>(weights.size()),
         [&](int begin, int end) {
           for (int i = begin; i < end; ++i)
-            tables_[i] = MakeMixTable(weights[i]);
+            tables_[i] = MakeRampTable(weights[i]);
         },
         4);
   }
@@ -270,9 +262,6 @@ class PreparedSeam {
   void BlendRow(int64_t y) const;
 
  private:
-  static float MaskWeight(uint32_t m) {
-    return static_cast<float>(m) * FloatFromBits(kMaskWeightFactorBits);
-  }
   // Works out every zone column and returns the weights of the ramp columns, in order.
   std::vector<float> PrepareColumns(float k);
   uint32_t Masked(int64_t x, uint32_t mask, uint32_t c, uint32_t a, uint32_t b) const;
@@ -286,9 +275,7 @@ class PreparedSeam {
   const uint32_t* mask_;
   std::vector<ColumnRamp> columns_;  // first_x_..last_x_
   std::vector<MixRun> runs_;
-  // The ramp columns' tables, then (with the mask on) those of weights 1..255.
-  std::vector<MixTable> tables_;
-  size_t ramp_tables_ = 0;
+  std::vector<RampTable> tables_;  // one per ramp column
 };
 
 std::vector<float> PreparedSeam::PrepareColumns(float k) {
@@ -320,7 +307,6 @@ std::vector<float> PreparedSeam::PrepareColumns(float k) {
       runs_.back().lastX = x;
     }
   }
-  ramp_tables_ = ramp_weights.size();
   return ramp_weights;
 }
 
@@ -336,9 +322,8 @@ uint32_t PreparedSeam::Masked(int64_t x, uint32_t mask, uint32_t c, uint32_t a, 
   } else {
     return c;
   }
-  const uint32_t weight = mask & 0xFFFF;
-  if (weight > kMaxBrushWeight) return MixChannels(c, target, MaskWeight(weight));
-  return MixChannels(c, target, tables_[ramp_tables_ + weight - 1]);
+  const float wm = static_cast<float>(mask & 0xFFFF) * FloatFromBits(kMaskWeightFactorBits);
+  return MaskMix(c, target, wm);
 }
 
 void PreparedSeam::BlendRow(int64_t y) const {
@@ -372,7 +357,7 @@ void PreparedSeam::BlendRow(int64_t y) const {
         // The weaker side is smoothed first.
         if (smooth_ && col.towardA) pb = smooth_b.Smoothed(x, pb);
         if (smooth_ && !col.towardA) pa = smooth_a.Smoothed(x, pa);
-        const uint32_t c = MixChannels(pa, pb, tables_[col.table]);
+        const uint32_t c = RampMix(pa, pb, tables_[col.table]);
         const uint32_t m = masked_ ? mask[x - lo] : 0;
         out[x - lo] = (m & 0xFFFF) != 0 ? Masked(x, m, c, pa, pb) : c;
       }
