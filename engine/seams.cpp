@@ -176,59 +176,62 @@ struct SideRow {
   uint32_t At(int64_t x) const { return cells[base + x]; }
 };
 
-// The smoothing of one side along one row: the byte means, rounded down, of the 16 x 16
-// block whose lowest column and row are the pixel's, read in storage order.
-//
-// A block's bytes are summed in two words of 16-bit fields, blue and red in one, green
-// and the fourth byte in the other; 256 bytes sum to at most 65280, so no field carries
-// into the next. Moving one column to the right subtracts the block column that leaves
-// (never more than the sum holds, so no field borrows) and adds the one that enters.
-class BlockSmoother {
- public:
-  BlockSmoother(const SideRow& side, int64_t s)
-      : side_(side), s_(s), row_ok_(side.row >= kSmoothMargin && side.row <= s - kSmoothMargin) {}
+// The columns a ramp is smoothed in at a time.
+constexpr int64_t kSmoothChunk = 256;
 
-  // The smoothed pixel at column X, or `pixel` where no block may start.
-  uint32_t Smoothed(int64_t x, uint32_t pixel) {
-    const int64_t col = x + side_.colDx;
-    if (!row_ok_ || col < kSmoothMargin || col > s_ - kSmoothMargin) return pixel;
-    const int64_t first = side_.base + x;
-    if (first + (kSmoothBlock - 1) * (s_ + 1) >= side_.cellCount) return pixel;
-    if (x == last_x_ + 1) {
-      Subtract(ColumnSums(first - 1));
-      Add(ColumnSums(first + kSmoothBlock - 1));
-    } else {
-      sums_ = {0, 0};
-      for (int64_t dc = 0; dc < kSmoothBlock; ++dc)
-        Add(ColumnSums(first + dc));
-    }
-    last_x_ = x;
-    return ((sums_.br >> 8) & 0x00FF00FFu) | (((sums_.ga >> 8) & 0x00FF00FFu) << 8);
+// A side's smoothed pixels on part of one row: the byte means, rounded down, of the
+// 16 x 16 block whose lowest column and row are the pixel's, read in storage order.
+//
+// The bytes are summed in two words of 16-bit fields, blue and red in one, green and the
+// fourth byte in the other: 256 bytes sum to at most 65280, so no field carries into the
+// next. Each block column is summed once; moving one column to the right subtracts the
+// column that leaves (never more than the sum holds, so no field borrows) and adds the
+// one that enters.
+class SmoothedSpan {
+ public:
+  // Smooths the columns of x0..x1 (at most kSmoothChunk of them) where a block may start.
+  void Fill(const SideRow& side, int64_t s, int64_t x0, int64_t x1);
+  // The smoothed pixel at column x, or `pixel` where there is none.
+  uint32_t At(int64_t x, uint32_t pixel) const {
+    return x >= first_ && x <= last_ ? pixels_[x - first_] : pixel;
   }
 
  private:
-  struct Sums {
-    uint32_t br, ga;
-  };
-
-  Sums ColumnSums(int64_t first) const {
-    Sums sums{0, 0};
-    for (int64_t dr = 0; dr < kSmoothBlock; ++dr) {
-      const uint32_t cell = side_.cells[first + dr * s_];
-      sums.br += cell & 0x00FF00FFu;
-      sums.ga += (cell >> 8) & 0x00FF00FFu;
-    }
-    return sums;
-  }
-  void Add(Sums c) { sums_.br += c.br, sums_.ga += c.ga; }
-  void Subtract(Sums c) { sums_.br -= c.br, sums_.ga -= c.ga; }
-
-  const SideRow& side_;
-  int64_t s_;
-  bool row_ok_;
-  int64_t last_x_ = std::numeric_limits<int64_t>::min();
-  Sums sums_{0, 0};
+  int64_t first_ = 0, last_ = -1;
+  uint32_t pixels_[kSmoothChunk];
 };
+
+void SmoothedSpan::Fill(const SideRow& side, int64_t s, int64_t x0, int64_t x1) {
+  first_ = std::max(x0, kSmoothMargin - side.colDx);
+  last_ = std::min({x1, s - kSmoothMargin - side.colDx,
+                    side.cellCount - 1 - (kSmoothBlock - 1) * (s + 1) - side.base});
+  if (side.row < kSmoothMargin || side.row > s - kSmoothMargin || first_ > last_) {
+    first_ = 0;
+    last_ = -1;
+    return;
+  }
+  const int64_t columns = last_ - first_ + kSmoothBlock;
+  uint32_t br[kSmoothChunk + kSmoothBlock - 1] = {};
+  uint32_t ga[kSmoothChunk + kSmoothBlock - 1] = {};
+  for (int64_t dr = 0; dr < kSmoothBlock; ++dr) {
+    const uint32_t* cells = side.cells + side.base + first_ + dr * s;
+    for (int64_t i = 0; i < columns; ++i) {
+      br[i] += cells[i] & 0x00FF00FFu;
+      ga[i] += (cells[i] >> 8) & 0x00FF00FFu;
+    }
+  }
+  uint32_t sum_br = 0, sum_ga = 0;
+  for (int64_t i = 0; i < kSmoothBlock; ++i) {
+    sum_br += br[i];
+    sum_ga += ga[i];
+  }
+  for (int64_t i = 0;; ++i) {
+    pixels_[i] = ((sum_br >> 8) & 0x00FF00FFu) | (((sum_ga >> 8) & 0x00FF00FFu) << 8);
+    if (first_ + i == last_) break;
+    sum_br = sum_br - br[i] + br[i + kSmoothBlock];
+    sum_ga = sum_ga - ga[i] + ga[i + kSmoothBlock];
+  }
+}
 
 // Everything a run of one seam blender works out before its rows.
 class PreparedSeam {
@@ -348,18 +351,32 @@ void PreparedSeam::BlendRow(int64_t y) const {
     const int64_t x1 = std::min(run.lastX, hi);
     if (x0 > x1) continue;
     if (run.mix == Mix::Ramp) {
-      BlockSmoother smooth_a(a, s_);
-      BlockSmoother smooth_b(b, s_);
-      for (int64_t x = x0; x <= x1; ++x) {
-        const ColumnRamp& col = columns_[x - first_x_];
-        uint32_t pa = a.At(x);
-        uint32_t pb = b.At(x);
-        // The weaker side is smoothed first.
-        if (smooth_ && col.towardA) pb = smooth_b.Smoothed(x, pb);
-        if (smooth_ && !col.towardA) pa = smooth_a.Smoothed(x, pa);
-        const uint32_t c = RampMix(pa, pb, tables_[col.table]);
-        const uint32_t m = masked_ ? mask[x - lo] : 0;
-        out[x - lo] = (m & 0xFFFF) != 0 ? Masked(x, m, c, pa, pb) : c;
+      for (int64_t c0 = x0; c0 <= x1; c0 += kSmoothChunk) {
+        const int64_t c1 = std::min(c0 + kSmoothChunk - 1, x1);
+        // The weaker side is smoothed first: B while t <= 0.5, else A.
+        SmoothedSpan smooth_a, smooth_b;
+        if (smooth_) {
+          int64_t b_first = c1 + 1, b_last = c0 - 1, a_first = c1 + 1, a_last = c0 - 1;
+          for (int64_t x = c0; x <= c1; ++x) {
+            if (columns_[x - first_x_].towardA) {
+              b_first = std::min(b_first, x), b_last = x;
+            } else {
+              a_first = std::min(a_first, x), a_last = x;
+            }
+          }
+          smooth_a.Fill(a, s_, a_first, a_last);
+          smooth_b.Fill(b, s_, b_first, b_last);
+        }
+        for (int64_t x = c0; x <= c1; ++x) {
+          const ColumnRamp& col = columns_[x - first_x_];
+          uint32_t pa = a.At(x);
+          uint32_t pb = b.At(x);
+          if (smooth_ && col.towardA) pb = smooth_b.At(x, pb);
+          if (smooth_ && !col.towardA) pa = smooth_a.At(x, pa);
+          const uint32_t c = RampMix(pa, pb, tables_[col.table]);
+          const uint32_t m = masked_ ? mask[x - lo] : 0;
+          out[x - lo] = (m & 0xFFFF) != 0 ? Masked(x, m, c, pa, pb) : c;
+        }
       }
       continue;
     }

@@ -153,14 +153,14 @@ TEST(Seams, ClearLogicMaskPullsTowardThePensRectangle) {
   }
 }
 
-// Each pixel (c, r) with c and r in 9..S-9 replaced by the byte means of the 16 x 16 cells
-// from it on in storage order; other pixels as they are.
-std::vector<uint32_t> BlockMeans(const PixelImage& rect) {
+// Each pixel (c, r) with c in firstCol..lastCol and c and r in 9..S-9 replaced by the
+// byte means of the 16 x 16 cells from it on in storage order; other pixels as they are.
+std::vector<uint32_t> BlockMeans(const PixelImage& rect, int firstCol, int lastCol) {
   const int s = rect.Width();
   std::vector<uint32_t> out(rect.FirstPixel(), rect.FirstPixel() + static_cast<size_t>(s) * s);
   const uint32_t* cells = rect.FirstPixel();
   for (int r = 9; r <= s - 9; ++r) {
-    for (int c = 9; c <= s - 9; ++c) {
+    for (int c = std::max(9, firstCol); c <= std::min(s - 9, lastCol); ++c) {
       uint32_t mean = 0;
       for (int lane = 0; lane < 4; ++lane) {
         int sum = 0;
@@ -189,7 +189,10 @@ std::vector<uint32_t> LeftSeamWith(int k, const std::vector<uint32_t>& picture) 
 }
 
 TEST(Seams, GaussianSmoothsOnlyTheWeakerSideInsideTheRampAndItsMargins) {
-  for (int rect3x : {10, 73}) {  // ov 90, and ov 27 whose blocks on A run past the row end
+  // ov 90; ov 27, whose blocks on A run past the row end; ov 17, where B's column 8 is
+  // left unsmoothed and 9 is smoothed; ov 19, where A's column 191 is smoothed and 192
+  // is not.
+  for (int rect3x : {10, 73, 83, 81}) {
     SCOPED_TRACE(rect3x);
     RecordingHost host;
     SetUpWorkSet(200);
@@ -205,14 +208,16 @@ TEST(Seams, GaussianSmoothsOnlyTheWeakerSideInsideTheRampAndItsMargins) {
     }
     Engine.ClearLogicOn = 1;
     const std::vector<uint32_t> plain = LeftSeamWith(3, Cells(WorkRectOf(3)));
-    const std::vector<uint32_t> mean_b = LeftSeamWith(3, BlockMeans(WorkRectOf(3)));
-    const std::vector<uint32_t> mean_a = LeftSeamWith(1, BlockMeans(WorkRectOf(1)));
+    const int ov = Engine.HalfSize - rect3x;
+    const std::vector<uint32_t> mean_b = LeftSeamWith(3, BlockMeans(WorkRectOf(3), 1, ov + 1));
+    const std::vector<uint32_t> mean_a =
+        LeftSeamWith(1, BlockMeans(WorkRectOf(1), rect3x + Engine.HalfSize, 2 * Engine.HalfSize));
     Engine.GaussianSeamFilter = 1;
     BlendLeftSeam();
     const std::vector<uint32_t> smooth = Cells(Engine.Panorama);
     EXPECT_NE(smooth, plain);
 
-    const int s = 200, w = 400, ov = Engine.HalfSize - rect3x;
+    const int s = 200, w = 400;
     auto inside = [&](int v) { return v >= 9 && v <= s - 9; };
     for (int y = 2; y <= s; ++y) {
       for (int j = 0; j <= ov; ++j) {
