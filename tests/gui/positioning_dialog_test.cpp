@@ -1,0 +1,273 @@
+#include "shell/positioning_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+#include "base/pixel_image.h"
+#include "engine/settings_record.h"
+#include "engine/state.h"
+#include "platform/automation.h"
+#include "platform/files.h"
+#include "tests/gui/dialog_fixture.h"
+
+namespace qvx::test {
+namespace {
+
+using namespace ui;
+using namespace ui::automation;
+
+class PositioningDialogTest : public DialogTest {
+ protected:
+  // The picture the dialog shows: black, `width` x `height`.
+  void ShowPicture(int width, int height) {
+    ASSERT_TRUE(picture.Allocate(width, height, 5, 0));
+    Engine.PositioningPixels = picture.FirstPixel();
+    Engine.PictureBitmapInfo = BitmapHeader{};
+    Engine.PictureBitmapInfo.Width = width;
+    Engine.PictureBitmapInfo.Height = height;
+  }
+
+  // Runs the dialog; `actions` act on it once its pane has been painted.
+  int RunDialog(std::function<void(Window dialog, Window pane)> actions) {
+    Engine.PaneScale = 0;
+    WhenReady([] { return Engine.PaneScale != 0; },
+              [actions] {
+                const Window dialog = FindWindowByCaption(kPositioningCaption);
+                actions(dialog, Positioning.PositioningPane);
+              });
+    return ShowCirclePositioningDialog();
+  }
+
+  PixelImage picture;
+};
+
+Window Control(Window dialog, int id) {
+  return FindControl(dialog, id);
+}
+
+TEST_F(PositioningDialogTest, ArrowsLeaveTheDetectedSquareAndSwitchAutoLockOff) {
+  ShowPicture(1600, 1200);
+  Settings.RunAutoPosition = 1;
+  Engine.DetectedCircleX = 800;
+  Engine.DetectedCircleY = 600;
+  Engine.DetectedLens = 0.983f;
+  const int result = RunDialog([](Window dialog, Window) {
+    EXPECT_EQ(Text(dialog), kPositioningCaption);
+    EXPECT_EQ(Text(Control(dialog, kPosAutoLockLabel)), "Auto Lock=On");
+    EXPECT_EQ(BackgroundColour(Control(dialog, kPosAutoLockLabel)), RGB(255, 0, 0));
+    EXPECT_EQ(Text(Control(dialog, kPosLensLabel)), "zoom=0.983");
+    // Locked: the square is centred on the detected circle (pane scale 2.5).
+    EXPECT_EQ(Engine.CutSquareX, 200);
+    EXPECT_EQ(Engine.CutSquareY, 0);
+    EXPECT_EQ(Text(Control(dialog, kPosXLabel)), "Xpos =+40");
+    EXPECT_EQ(Text(Control(dialog, kPosYLabel)), "Ypos =0");
+
+    Click(Control(dialog, kPosLeftButton));
+    EXPECT_EQ(Engine.CutSquareX, 199);
+    EXPECT_EQ(Settings.RunAutoPosition, 0);
+    EXPECT_EQ(Text(Control(dialog, kPosAutoLockLabel)), "Auto Lock=Off");
+    EXPECT_EQ(BackgroundColour(Control(dialog, kPosAutoLockLabel)), RGB(120, 50, 20));
+    EXPECT_EQ(Engine.PositioningLens, 0.983f);
+    Click(Control(dialog, kPosDownButton));
+    Click(Control(dialog, kPosDownButton));
+    Click(Control(dialog, kPosUpButton));
+    Click(Control(dialog, kPosRightButton));
+    Click(Control(dialog, kPosRightButton));
+    EXPECT_EQ(Text(Control(dialog, kPosXLabel)), "Xpos =+39");
+    EXPECT_EQ(Text(Control(dialog, kPosYLabel)), "Ypos =-1");
+    Click(Control(dialog, kPosStitchButton));
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Engine.CutSquareX, 201);
+  EXPECT_EQ(Engine.CutSquareY, 1);
+  EXPECT_EQ(Settings.LensDistance, 0.983f);
+  EXPECT_EQ(FindWindowByCaption(kPositioningCaption), kNoWindow);
+}
+
+TEST_F(PositioningDialogTest, LensStepsAndTheCapOfStitching) {
+  ShowPicture(800, 600);
+  // LensStep 3: one step up from 0.967 reads 0.970; the choice outlives the dialog.
+  Settings.LensDistance = 0.967f;
+  RunDialog([](Window dialog, Window) {
+    EXPECT_TRUE(IsChecked(Control(dialog, kPosStep1Option)));
+    Click(Control(dialog, kPosStep3Option));
+    EXPECT_FALSE(IsChecked(Control(dialog, kPosStep1Option)));
+    Click(Control(dialog, kPosLensUpButton));
+    EXPECT_EQ(Text(Control(dialog, kPosLensLabel)), "zoom=0.970");
+    EXPECT_EQ(Settings.LensDistance, Engine.PositioningLens);
+    Click(Control(dialog, kPosStitchButton));
+  });
+  EXPECT_EQ(Engine.LensStep, 3);
+  EXPECT_EQ(Settings.LensDistance, static_cast<float>(0.967f + 0.003L));
+
+  // Stitching caps the lens at 1.2 (the stop button as well); below the cap it stays.
+  struct Case {
+    float lens;
+    int button;
+    float after;
+  };
+  for (const Case c : {Case{1.25f, kPosStitchButton, 1.2f}, Case{1.25f, kPosStopButton, 1.2f},
+                       Case{1.19f, kPosStitchButton, 1.19f}}) {
+    Settings.LensDistance = c.lens;
+    const int result = RunDialog([&](Window dialog, Window) {
+      EXPECT_TRUE(IsChecked(Control(dialog, kPosStep3Option)));
+      Click(Control(dialog, c.button));
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Settings.LensDistance, c.after) << c.lens;
+    EXPECT_EQ(Engine.PositioningLens, c.after);
+  }
+}
+
+TEST_F(PositioningDialogTest, DraggingPutsThePointerAtTheSquaresCentre) {
+  ShowPicture(1600, 1200);
+  Settings.RunAutoPosition = 1;
+  RunDialog([](Window dialog, Window pane) {
+    MouseMove(pane, 240, 240, MK_LBUTTON);
+    EXPECT_EQ(Engine.CutSquareX, 0);
+    EXPECT_EQ(Engine.CutSquareY, 0);
+    EXPECT_EQ(Settings.RunAutoPosition, 0);
+    EXPECT_EQ(Text(Control(dialog, kPosAutoLockLabel)), "Auto Lock=Off");
+    MouseMove(pane, 250, 240, MK_LBUTTON);
+    EXPECT_EQ(Engine.CutSquareX, 25);
+    EXPECT_EQ(Text(Control(dialog, kPosXLabel)), "Xpos =+215");
+    // Only the left button alone drags.
+    MouseMove(pane, 300, 300);
+    MouseMove(pane, 300, 300, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(Engine.CutSquareX, 25);
+    EXPECT_EQ(Engine.CutSquareY, 0);
+    EXPECT_EQ(GetCursor(), LoadStandardCursor(StandardCursor::SizeAll));
+    Click(Control(dialog, kPosStitchButton));
+  });
+  EXPECT_EQ(Engine.CutSquareX, 25);
+}
+
+TEST_F(PositioningDialogTest, PortraitPicturesScaleByTheirWidth) {
+  Settings.FisheyeMode = 1;
+  ShowPicture(1200, 1600);
+  RunDialog([](Window dialog, Window pane) {
+    EXPECT_EQ(Engine.PaneScale, 2.5f);
+    MouseMove(pane, 240, 250, MK_LBUTTON);
+    EXPECT_EQ(Engine.CutSquareX, 0);
+    EXPECT_EQ(Engine.CutSquareY, 25);
+    EXPECT_EQ(Text(Control(dialog, kPosXLabel)), "Xpos =0");
+    EXPECT_EQ(Text(Control(dialog, kPosYLabel)), "Ypos =+215");
+    Click(Control(dialog, kPosStitchButton));
+  });
+}
+
+TEST_F(PositioningDialogTest, TheCloseBoxEndsWithMinusOneAndKeepsTheSquare) {
+  ShowPicture(800, 600);
+  Settings.CircleSquareX = 30;
+  Settings.CircleSquareY = -4;
+  const int result = RunDialog([](Window dialog, Window) {
+    Click(Control(dialog, kPosRightButton));
+    Close(dialog);
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(Engine.CutSquareX, 31);
+  EXPECT_EQ(Engine.CutSquareY, -4);
+}
+
+TEST_F(PositioningDialogTest, AutoLockTogglesBetweenTheDetectedAndTheUsersLens) {
+  ShowPicture(1600, 1200);
+  Settings.LensDistance = 0.95f;
+  Engine.DetectedCircleX = 900;
+  Engine.DetectedCircleY = 500;
+  Engine.DetectedLens = 1.01f;
+  RunDialog([](Window dialog, Window) {
+    EXPECT_EQ(Engine.CutSquareX, 207);
+    Click(Control(dialog, kPosAutoLockButton));
+    EXPECT_EQ(Settings.RunAutoPosition, 1);
+    EXPECT_EQ(Text(Control(dialog, kPosAutoLockLabel)), "Auto Lock=On");
+    EXPECT_EQ(Text(Control(dialog, kPosLensLabel)), "zoom=1.010");
+    EXPECT_EQ(Settings.LensDistance, 1.01f);
+    // The repaint put the square onto the detected circle.
+    EXPECT_EQ(Engine.CutSquareX, 300);
+    EXPECT_EQ(Engine.CutSquareY, 100);
+    Click(Control(dialog, kPosAutoLockButton));
+    EXPECT_EQ(Settings.RunAutoPosition, 0);
+    EXPECT_EQ(Text(Control(dialog, kPosAutoLockLabel)), "Auto Lock=Off");
+    EXPECT_EQ(Engine.PositioningLens, 1.01f);
+    Click(Control(dialog, kPosStitchButton));
+  });
+}
+
+TEST_F(PositioningDialogTest, SaveWritesTheWholeRecordAndCentreReturnsToIt) {
+  ShowPicture(800, 600);
+  const std::string file = platform::JoinPath(folder.Path(), "QVX.INI");
+  {
+    std::ofstream longer(file, std::ios::binary);
+    longer << std::string(1000, 'x');
+  }
+  RunDialog([](Window dialog, Window) {
+    Click(Control(dialog, kPosRightButton));
+    Click(Control(dialog, kPosUpButton));
+    Click(Control(dialog, kPosLensDownButton));
+    Click(Control(dialog, kPosSaveButton));
+    Click(Control(dialog, kPosLeftButton));
+    Click(Control(dialog, kPosLeftButton));
+    Click(Control(dialog, kPosCentreButton));
+    EXPECT_EQ(Engine.CutSquareX, 208);
+    EXPECT_EQ(Engine.CutSquareY, 5);
+    Click(Control(dialog, kPosStitchButton));
+  });
+  EXPECT_EQ(Settings.CircleSquareX, 208);
+  EXPECT_EQ(Settings.CircleSquareY, 5);
+  EXPECT_EQ(Settings.LensDistance, static_cast<float>(0.967f - 0.001L));
+  std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(file);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), sizeof(SettingsRecord));
+  SettingsRecord stored;
+  std::memcpy(&stored, bytes->data(), sizeof stored);
+  EXPECT_EQ(stored.CircleSquareX, 208);
+  EXPECT_EQ(stored.CircleSquareY, 5);
+  EXPECT_EQ(stored.LensDistance, Settings.LensDistance);
+  EXPECT_EQ(stored.FisheyeMode, Settings.FisheyeMode);
+}
+
+// The dialog's own loop writes the clock; a timer looks at it from within that loop.
+WindowProc saved_dialog_proc = nullptr;
+std::string clock_seen;
+
+intptr_t WatchClock(Window dialog, const Message& m) {
+  if (m.msg == WM_TIMER && m.id == 77) {
+    clock_seen = Text(Control(dialog, kPosClockLabel));
+    if (!clock_seen.empty()) Click(Control(dialog, kPosStitchButton));
+    return 1;
+  }
+  return CallWindowProc(saved_dialog_proc, dialog, m);
+}
+
+TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
+  ShowPicture(1600, 1200);
+  RunDialog([](Window dialog, Window pane) {
+    // The square at (83, 2) on the pane: its frame and centre lines grey, the picture black.
+    const Capture shot = CaptureWindow(pane);
+    ASSERT_GT(shot.width, 500);
+    EXPECT_EQ(shot.At(323, 100), RGB(128, 128, 128));
+    EXPECT_EQ(shot.At(150, 242), RGB(128, 128, 128));
+    EXPECT_EQ(shot.At(82, 100), RGB(128, 128, 128));
+    EXPECT_EQ(shot.At(60, 100), RGB(0, 0, 0));
+    saved_dialog_proc = SetWindowProc(dialog, WatchClock);
+    SetTimer(dialog, 77, 50);
+  });
+  EXPECT_TRUE(std::regex_match(clock_seen, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+      << clock_seen;
+}
+
+TEST(PositioningTexts, ReadOutsFollowTheirMasks) {
+  EXPECT_EQ(PositionText(25), "-25");
+  EXPECT_EQ(PositionText(-215), "+215");
+  EXPECT_EQ(PositionText(0), "0");
+  EXPECT_EQ(PositionText(INT32_MIN), "+2147483648");
+  EXPECT_EQ(LensText(0.967f), "zoom=0.967");
+  EXPECT_EQ(LensText(static_cast<float>(0.967f + 0.003L)), "zoom=0.970");
+  EXPECT_EQ(LensText(-0.0004f), "zoom=-0.000");
+}
+
+}  // namespace
+}  // namespace qvx::test
