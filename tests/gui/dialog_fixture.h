@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "codecs/decoded_picture.h"
 #include "engine/host.h"
@@ -23,6 +25,52 @@
 #include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
+
+// Steps a test takes from within whatever message loop the program runs at the time (a
+// dialog's wait loop, the loader's pump passes): every few milliseconds each waiting step
+// whose condition holds is taken out and run. A step whose condition has not held after
+// 20 seconds fails the test and ends the waiting dialogs.
+struct PendingStep {
+  std::function<bool()> ready;
+  std::function<void()> action;
+  std::chrono::steady_clock::time_point deadline;
+};
+inline std::vector<PendingStep> pending_steps;
+inline constexpr int kStepTimerId = 1;
+
+inline intptr_t StepPollerProc(ui::Window, const ui::Message& m) {
+  if (m.msg != ui::WM_TIMER || m.id != kStepTimerId) return 0;
+  for (size_t i = 0; i < pending_steps.size();) {
+    if (pending_steps[i].ready()) {
+      PendingStep step = std::move(pending_steps[i]);
+      pending_steps.erase(pending_steps.begin() + static_cast<ptrdiff_t>(i));
+      step.action();  // may add steps and run loops of its own
+      i = 0;
+    } else if (std::chrono::steady_clock::now() > pending_steps[i].deadline) {
+      pending_steps.erase(pending_steps.begin() + static_cast<ptrdiff_t>(i));
+      ADD_FAILURE() << "a test step never became ready";
+      Shell.SetDialogState = 1;
+      Positioning.EndValue = -1;
+    } else {
+      ++i;
+    }
+  }
+  return 1;
+}
+
+// Runs `action` once `ready` holds, from within the message loop running then.
+inline void WhenReady(std::function<bool()> ready, std::function<void()> action) {
+  pending_steps.push_back({std::move(ready), std::move(action),
+                           std::chrono::steady_clock::now() + std::chrono::seconds(20)});
+}
+
+// Runs `actions` on the top-level window with `caption` once it is open.
+inline void WithWindow(const std::string& caption, std::function<void(ui::Window)> actions) {
+  WhenReady([caption] { return ui::automation::FindWindowByCaption(caption) != ui::kNoWindow; },
+            [caption, actions = std::move(actions)] {
+              actions(ui::automation::FindWindowByCaption(caption));
+            });
+}
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -41,8 +89,14 @@ class DialogTest : public ::testing::Test {
     Shell.ProgramFolder = Shell.StartFolder = Shell.FisheyeFolder = folder.Path();
     Shell.LogoFolder = folder.Path() + "/";
     SetHost(&host);
+    pending_steps.clear();
+    const ui::Window poller = ui::CreateDialog({"test steps", 0, 0, 10, 10}, ui::kNoWindow);
+    ui::ShowModeless(poller, StepPollerProc, false);
+    ui::SetTimer(poller, kStepTimerId, 5);
   }
   void TearDown() override {
+    EXPECT_TRUE(pending_steps.empty()) << "steps left untaken";
+    pending_steps.clear();
     SetHost(nullptr);
     ui::ResetUi();
     ResetEngineState();
@@ -65,34 +119,5 @@ class DialogTest : public ::testing::Test {
   ScratchFolder folder;
   ShellHost host;
 };
-
-// Runs `action` in the first pass of the running message loop at which `ready` holds.
-// Each pass that finds it not ready lets the windows take their input (a wait of about
-// 1 ms when none is there), as a loop with nothing to do would.
-inline void WhenReady(std::function<bool()> ready, std::function<void()> action) {
-  ui::automation::RunLater([ready = std::move(ready), action = std::move(action)]() mutable {
-    if (ready()) {
-      action();
-      return;
-    }
-    ui::PumpOrSleep();
-    WhenReady(std::move(ready), std::move(action));
-  });
-}
-
-// Runs `actions` inside the running message loop on the top-level window with `caption`
-// once it is there. When it never comes, the waiting dialogs are ended and the test fails.
-inline void WithWindow(const std::string& caption, std::function<void(ui::Window)> actions) {
-  ui::automation::RunLater([caption, actions = std::move(actions)] {
-    const ui::Window window = ui::automation::FindWindowByCaption(caption);
-    if (window == ui::kNoWindow) {
-      ADD_FAILURE() << caption << " is not open";
-      Shell.SetDialogState = 1;
-      Positioning.EndValue = -1;
-      return;
-    }
-    actions(window);
-  });
-}
 
 }  // namespace qvx::test

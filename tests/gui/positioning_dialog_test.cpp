@@ -229,19 +229,6 @@ TEST_F(PositioningDialogTest, SaveWritesTheWholeRecordAndCentreReturnsToIt) {
   EXPECT_EQ(stored.FisheyeMode, Settings.FisheyeMode);
 }
 
-// The dialog's own loop writes the clock; a timer looks at it from within that loop.
-WindowProc saved_dialog_proc = nullptr;
-std::string clock_seen;
-
-intptr_t WatchClock(Window dialog, const Message& m) {
-  if (m.msg == WM_TIMER && m.id == 77) {
-    clock_seen = Text(Control(dialog, kPosClockLabel));
-    if (!clock_seen.empty()) Click(Control(dialog, kPosStitchButton));
-    return 1;
-  }
-  return CallWindowProc(saved_dialog_proc, dialog, m);
-}
-
 TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
   ShowPicture(1600, 1200);
   RunDialog([](Window dialog, Window pane) {
@@ -252,11 +239,14 @@ TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
     EXPECT_EQ(shot.At(150, 242), RGB(128, 128, 128));
     EXPECT_EQ(shot.At(82, 100), RGB(128, 128, 128));
     EXPECT_EQ(shot.At(60, 100), RGB(0, 0, 0));
-    saved_dialog_proc = SetWindowProc(dialog, WatchClock);
-    SetTimer(dialog, 77, 50);
+    // The dialog's wait loop writes the time of day into its clock now and then.
+    WhenReady([dialog] { return !Text(Control(dialog, kPosClockLabel)).empty(); },
+              [dialog] {
+                EXPECT_TRUE(std::regex_match(Text(Control(dialog, kPosClockLabel)),
+                                             std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
+                Click(Control(dialog, kPosStitchButton));
+              });
   });
-  EXPECT_TRUE(std::regex_match(clock_seen, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
-      << clock_seen;
 }
 
 TEST(PositioningTexts, ReadOutsFollowTheirMasks) {
