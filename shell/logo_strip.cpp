@@ -9,7 +9,9 @@ namespace qvx {
 
 LogoState Logo;
 
-void ResetLogoState() { Logo = LogoState{}; }
+void ResetLogoState() {
+  Logo = LogoState{};
+}
 
 void StampLogoStrip() {
   PixelImage& panorama = Engine.Panorama;

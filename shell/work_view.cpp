@@ -16,7 +16,9 @@ namespace qvx {
 
 WorkViewState WorkView;
 
-void ResetWorkViewState() { WorkView = WorkViewState{}; }
+void ResetWorkViewState() {
+  WorkView = WorkViewState{};
+}
 
 namespace {
 
@@ -40,9 +42,13 @@ constexpr uint32_t kMarkerPenColour = ui::RGB(0, 0, 255);
 constexpr uint32_t kMarkerGapColour = ui::RGB(255, 255, 0);
 constexpr uint32_t kSeamLineGapColour = ui::RGB(0, 255, 0);
 
-Window View() { return Shell.MainWindows[kWorkViewWindow]; }
+Window View() {
+  return Shell.MainWindows[kWorkViewWindow];
+}
 
-int FloorDiv2(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+int FloorDiv2(int v) {
+  return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
 
 void RecordMouse(const Message& m) {
   WorkView.ViewPrevMouseX = WorkView.ViewMouseX;
@@ -103,12 +109,12 @@ void SetViewCursor() {
 
 void PanWithMouse() {
   ui::SetCursor(ui::LoadStandardCursor(ui::StandardCursor::SizeAll));
-  WorkView.ViewScrollY = RoundToInt(
-      static_cast<long double>(kPanFactor) * (WorkView.ViewPrevMouseY - WorkView.ViewMouseY) +
-      WorkView.ViewScrollY);
-  WorkView.ViewScrollX = RoundToInt(
-      static_cast<long double>(kPanFactor) * (WorkView.ViewPrevMouseX - WorkView.ViewMouseX) +
-      WorkView.ViewScrollX);
+  WorkView.ViewScrollY = RoundToInt(static_cast<long double>(kPanFactor) *
+                                        (WorkView.ViewPrevMouseY - WorkView.ViewMouseY) +
+                                    WorkView.ViewScrollY);
+  WorkView.ViewScrollX = RoundToInt(static_cast<long double>(kPanFactor) *
+                                        (WorkView.ViewPrevMouseX - WorkView.ViewMouseX) +
+                                    WorkView.ViewScrollX);
   ClampViewScroll();
   SetScrollBoxes();
   RefreshPanoramaView();
@@ -367,7 +373,9 @@ bool ApplyRectViewZoom(int cw, int ch) {
   const int32_t oldMaxX = WorkView.ViewScrollMaxX == 0 ? 1 : WorkView.ViewScrollMaxX;
   const int32_t oldMaxY = WorkView.ViewScrollMaxY == 0 ? 1 : WorkView.ViewScrollMaxY;
   const int W = Engine.PanoramaWidth, H = Engine.PanoramaHeight;
-  const int f = RoundToInt(static_cast<double>(W) / cw);
+  // A panorama narrower than half the view would give f = 0 and a zoom of 0; it keeps
+  // to the range of f = 1 (1/4 .. 2) instead.
+  const int f = std::max(RoundToInt(static_cast<double>(W) / cw), 1);
   float& zoom = WorkView.RectViewZoom;
   if (zoom > 2.0f * f) zoom = 2.0f * f;
   if (zoom < f / 4.0f) zoom = f / 4.0f;
@@ -453,11 +461,13 @@ void FitPanoramaToWindow() {
   const ui::Rect client = ui::GetClientRect(view);
   // A minimised view has no width to fit: the zoom stays until the view is restored.
   if (client.right - client.left <= 0) return;
-  WorkView.RectViewZoom =
-      static_cast<float>(static_cast<long double>(Engine.PanoramaWidth) / (client.right - client.left));
+  WorkView.RectViewZoom = static_cast<float>(static_cast<long double>(Engine.PanoramaWidth) /
+                                             (client.right - client.left));
   UpdateRectViewZoom(true);
 }
 
-void ResetRectViewZoom() { WorkView.RectViewZoom = 1.0f; }
+void ResetRectViewZoom() {
+  WorkView.RectViewZoom = 1.0f;
+}
 
 }  // namespace qvx
