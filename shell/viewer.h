@@ -20,6 +20,7 @@ namespace qvx {
 
 // The frame buffer: a fixed block, enough for the largest frame (640 x 480).
 inline constexpr int kViewerBufferBytes = 2000000;
+inline constexpr int kViewerMaxWidth = 640;
 
 inline constexpr int kViewerTableSize = 4098;
 
@@ -94,7 +95,6 @@ struct ViewerState {
   // Lookup tables for the current source width.
   int32_t ViewerAtanTable[kViewerTableSize] = {};
   int32_t ViewerHypotTable[kViewerTableSize] = {};
-  std::vector<int32_t> ViewerProductTable = std::vector<int32_t>(256 * 256);  // (a, b) at 256a + b
   int32_t ViewerQuarterTurn = 0;
   int32_t ViewerHalfTurn = 0;
 
@@ -118,8 +118,8 @@ void SetViewerSource(const uint32_t* pixels, int width, int height, int strideBy
 void SetViewerStartValues();
 // The degree factor DegToRad and the ray extents of the current frame size.
 void InitViewerConstants();
-// The arctangent, length and product tables and the quarter and half turn for the
-// current source width.
+// The arctangent and length tables and the quarter and half turn for the current source
+// width.
 void BuildViewerTables();
 
 // --- Frame size ----------------------------------------------------------------------

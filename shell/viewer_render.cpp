@@ -4,6 +4,9 @@
 // ViewerBuffer. All per-pixel work is 32-bit integer arithmetic that wraps, so it is
 // done on unsigned values and read back as signed where a sign matters.
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstddef>
 
@@ -29,20 +32,57 @@ inline int32_t TableLength(int32_t X, int32_t Z, const int32_t* hypot) {
   return static_cast<int32_t>((static_cast<uint32_t>(hypot[b * kTableSteps / a]) * a) >> 12);
 }
 
-// The bilinear mix of one 8-bit channel at `shift`: weights 255 - f and f in each
-// direction (they sum to 255, not 256), so a white area gives 253.
-inline uint32_t MixChannel(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int shift,
-                           const int32_t* wx0, const int32_t* wx1, int32_t fy) {
-  const int32_t a = (wx0[(p00 >> shift) & 255] + wx1[(p10 >> shift) & 255]) >> 4;
-  const int32_t b = (wx0[(p01 >> shift) & 255] + wx1[(p11 >> shift) & 255]) >> 4;
-  return static_cast<uint32_t>((a * (255 - fy) * 16 + b * fy * 16) >> 16);
+// TableAtan2, inlined into the renderer's loop.
+inline int32_t AtanOf(int32_t x, int32_t y, const ViewerState& v) {
+  const int32_t* t = v.ViewerAtanTable;
+  const uint32_t ux = static_cast<uint32_t>(x);
+  const uint32_t uy = static_cast<uint32_t>(y);
+  if (x > 0) {
+    if (y > 0) return t[uy * kTableSteps / (ux + uy)];
+    return -t[(0u - uy) * kTableSteps / (ux - uy)];
+  }
+  if (x == 0) return y > 0 ? v.ViewerQuarterTurn : -v.ViewerQuarterTurn;
+  if (y < 0) return t[(0u - uy) * kTableSteps / (0u - ux - uy)] - v.ViewerHalfTurn;
+  return v.ViewerHalfTurn - t[uy * kTableSteps / (uy - ux)];
+}
+
+// Where one frame pixel samples: the cell offset of its lower left source pixel and the
+// fractions fx, fy packed as the weight pairs of the two mixing stages.
+struct Sample {
+  std::ptrdiff_t offset;  // -1: the ray falls outside the source
+  uint32_t weightsX;      // 16-bit pair (255 - fx, fx)
+  uint32_t weightsY;      // 16-bit pair ((255 - fy) x 16, fy x 16)
+};
+
+// The bilinear mix of the four source pixels at p, p + 1, p + stride and p + stride + 1,
+// per channel: a = (p00 (255 - fx) + p10 fx) >> 4, b likewise one row up, value =
+// (a (255 - fy) 16 + b fy 16) >> 16. Every operand fits a signed 16-bit lane, so packed
+// multiply-adds give these sums exactly. The weights sum to 255, not 256, and both
+// shifts truncate, so a white area gives 253.
+inline uint32_t MixSample(const uint32_t* p, std::ptrdiff_t stride, const Sample& s) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wx = _mm_set1_epi32(static_cast<int>(s.weightsX));
+  const __m128i wy = _mm_set1_epi32(static_cast<int>(s.weightsY));
+  // Two neighbours side by side as 16-bit lanes, paired by channel: (p00, p10) of blue,
+  // green, red and the fourth byte.
+  __m128i lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  __m128i upper =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
+  lower = _mm_unpacklo_epi16(lower, _mm_srli_si128(lower, 8));
+  upper = _mm_unpacklo_epi16(upper, _mm_srli_si128(upper, 8));
+  const __m128i a = _mm_srai_epi32(_mm_madd_epi16(lower, wx), 4);
+  const __m128i b = _mm_srai_epi32(_mm_madd_epi16(upper, wx), 4);
+  __m128i ab = _mm_packs_epi32(a, b);
+  ab = _mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8));
+  const __m128i value = _mm_srai_epi32(_mm_madd_epi16(ab, wy), 16);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(value, zero), zero);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
 }
 
 void RenderRows(int rowBegin, int rowEnd) {
   ViewerState& v = Viewer;
   const int32_t* m = v.ViewerRotationFixed;
   const int32_t* hypot = v.ViewerHypotTable;
-  const int32_t* products = v.ViewerProductTable.data();
   const int32_t width = v.ViewerSourceWidth;
   const int32_t height = v.ViewerSourceHeight;
   const int32_t halfWidth = width >> 1;
@@ -52,33 +92,40 @@ void RenderRows(int rowBegin, int rowEnd) {
   const uint32_t m0 = static_cast<uint32_t>(m[0]);
   const uint32_t m6 = static_cast<uint32_t>(m[6]);
   const uint32_t x0 = static_cast<uint32_t>(v.ViewerXMin + 1);
+  Sample samples[kViewerMaxWidth];
 
   for (int r = rowBegin; r < rowEnd; ++r) {
+    // First the sample positions of the whole row, fetching their source lines meanwhile;
+    // then the mix, which finds them in the cache.
     const uint32_t y = static_cast<uint32_t>(v.ViewerYMin + r);
     uint32_t X = m0 * x0 + static_cast<uint32_t>(m[1]) * y + static_cast<uint32_t>(m[2]);
     const int32_t Y =
         static_cast<int32_t>(static_cast<uint32_t>(m[4]) * y + static_cast<uint32_t>(m[5]));
     uint32_t Z = m6 * x0 + static_cast<uint32_t>(m[7]) * y + static_cast<uint32_t>(m[8]);
-    uint32_t* out = v.ViewerBuffer.data() + static_cast<std::ptrdiff_t>(r) * v.ViewerWidth;
-
     for (int c = 0; c < v.ViewerWidth; ++c, X += m0, Z += m6) {
-      const int32_t lon = TableAtan2(static_cast<int32_t>(Z), static_cast<int32_t>(X));
-      const int32_t lat =
-          TableAtan2(TableLength(static_cast<int32_t>(X), static_cast<int32_t>(Z), hypot), Y);
+      const int32_t lon = AtanOf(static_cast<int32_t>(Z), static_cast<int32_t>(X), v);
+      const int32_t h = TableLength(static_cast<int32_t>(X), static_cast<int32_t>(Z), hypot);
+      const int32_t lat = AtanOf(h, Y, v);
       const int32_t col = (lon >> 8) + halfWidth;
       const int32_t row = (lat >> 8) + halfHeight;
-      if (col < 0 || row < 0 || col > width - 1 || row > height - 1) continue;
+      Sample& s = samples[c];
+      if (col < 0 || row < 0 || col > width - 1 || row > height - 1) {
+        s.offset = -1;
+        continue;
+      }
+      const uint32_t fx = static_cast<uint32_t>(lon & 255);
+      const uint32_t fy = static_cast<uint32_t>(lat & 255);
+      s.offset = row * stride + col;
+      s.weightsX = fx << 16 | (255 - fx);
+      s.weightsY = fy * 16 << 16 | (255 - fy) * 16;
+      _mm_prefetch(reinterpret_cast<const char*>(source + s.offset), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(source + s.offset + stride), _MM_HINT_T0);
+    }
 
-      const int32_t fx = lon & 255;
-      const int32_t fy = lat & 255;
-      const uint32_t* p = source + row * stride + col;
-      const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
-      // Rows 255 - fx and fx of the product table: every byte value times that weight.
-      const int32_t* wx0 = products + (255 - fx) * 256;
-      const int32_t* wx1 = products + fx * 256;
-      out[c] = MixChannel(p00, p10, p01, p11, 0, wx0, wx1, fy) |
-               MixChannel(p00, p10, p01, p11, 8, wx0, wx1, fy) << 8 |
-               MixChannel(p00, p10, p01, p11, 16, wx0, wx1, fy) << 16;
+    uint32_t* out = v.ViewerBuffer.data() + static_cast<std::ptrdiff_t>(r) * v.ViewerWidth;
+    for (int c = 0; c < v.ViewerWidth; ++c) {
+      const Sample& s = samples[c];
+      if (s.offset >= 0) out[c] = MixSample(source + s.offset, stride, s);
     }
   }
 }
@@ -86,16 +133,7 @@ void RenderRows(int rowBegin, int rowEnd) {
 }  // namespace
 
 int32_t TableAtan2(int32_t x, int32_t y) {
-  const int32_t* t = Viewer.ViewerAtanTable;
-  const uint32_t ux = static_cast<uint32_t>(x);
-  const uint32_t uy = static_cast<uint32_t>(y);
-  if (x > 0) {
-    if (y > 0) return t[uy * kTableSteps / (ux + uy)];
-    return -t[(0u - uy) * kTableSteps / (ux - uy)];
-  }
-  if (x == 0) return y > 0 ? Viewer.ViewerQuarterTurn : -Viewer.ViewerQuarterTurn;
-  if (y < 0) return t[(0u - uy) * kTableSteps / (0u - ux - uy)] - Viewer.ViewerHalfTurn;
-  return Viewer.ViewerHalfTurn - t[uy * kTableSteps / (uy - ux)];
+  return AtanOf(x, y, Viewer);
 }
 
 void BuildViewerTables() {
@@ -106,11 +144,6 @@ void BuildViewerTables() {
     v.ViewerHypotTable[i] = RoundToInt(4096.0L * std::sqrt(t * t + 1.0L));
   }
   v.ViewerHypotTable[kTableSteps] = RoundToInt(4096.0L * std::sqrt(2.0L));
-
-  for (int a = 0; a < 256; ++a) {
-    for (int b = 0; b < 256; ++b)
-      v.ViewerProductTable[a * 256 + b] = a * b;
-  }
 
   // P source pixels per radian, a 32-bit float; angles are 256 units per source pixel.
   const long double pi = kPiF;

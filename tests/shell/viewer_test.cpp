@@ -102,11 +102,6 @@ TEST_F(ViewerTest, TablesForTwoPanoramaWidths) {
   EXPECT_EQ(hypot[2047], 4579);  // t = 1/2
   EXPECT_EQ(hypot[4095], 5793);
   EXPECT_EQ(hypot[4096], 5793);
-  const std::vector<int32_t>& products = Viewer.ViewerProductTable;
-  EXPECT_EQ(products[0], 0);
-  EXPECT_EQ(products[255 * 256 + 255], 65025);
-  EXPECT_EQ(products[3 * 256 + 200], 600);
-  EXPECT_EQ(products[200 * 256 + 3], 600);
 }
 
 TEST_F(ViewerTest, TableAtan2FollowsTheAngleInEveryOctant) {
@@ -242,6 +237,68 @@ TEST_F(ViewerTest, RaysOutsideThePanoramaKeepThePreviousFrame) {
   const int centre = (-Viewer.ViewerYMin) * Viewer.ViewerWidth + (-Viewer.ViewerXMin - 1);
   EXPECT_EQ(frame[centre], kSentinel);
   EXPECT_EQ(frame[0], 0x7F7F7Fu);  // the frame's corner is well inside
+}
+
+// The frame pixel (c, r) computed step by step as the renderer's contract states it,
+// one channel at a time in plain integers; kSentinel where the ray misses the source.
+uint32_t ReferencePixel(int c, int r, const uint32_t* source) {
+  const ViewerState& v = Viewer;
+  const int32_t* m = v.ViewerRotationFixed;
+  const int64_t x = v.ViewerXMin + 1 + c, y = v.ViewerYMin + r;
+  const auto wrap = [](int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+  };
+  const int32_t X = wrap(m[0] * x + m[1] * y + m[2]);
+  const int32_t Y = wrap(m[4] * y + m[5]);
+  const int32_t Z = wrap(m[6] * x + m[7] * y + m[8]);
+  const int32_t lon = TableAtan2(Z, X);
+  const int64_t a = std::abs(int64_t{X}), b = std::abs(int64_t{Z});
+  int64_t h = 0;
+  if (b > a) {
+    h = (int64_t{v.ViewerHypotTable[a * 4096 / b]} * b) >> 12;
+  } else if (a != 0) {
+    h = (int64_t{v.ViewerHypotTable[b * 4096 / a]} * a) >> 12;
+  }
+  const int32_t lat = TableAtan2(static_cast<int32_t>(h), Y);
+  const int W = v.ViewerSourceWidth, H = v.ViewerSourceHeight;
+  const int col = (lon >> 8) + W / 2, row = (lat >> 8) + H / 2;
+  if (col < 0 || row < 0 || col > W - 1 || row > H - 1) return kSentinel;
+  const int fx = lon & 255, fy = lat & 255;
+  const uint32_t* p = source + static_cast<int64_t>(row) * W + col;
+  uint32_t pixel = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const auto byte = [&](const uint32_t* q) { return static_cast<int>(*q >> shift & 255); };
+    const int lower = (byte(p) * (255 - fx) + byte(p + 1) * fx) >> 4;
+    const int upper = (byte(p + W) * (255 - fx) + byte(p + W + 1) * fx) >> 4;
+    pixel |= static_cast<uint32_t>((lower * (255 - fy) * 16 + upper * fy * 16) >> 16) << shift;
+  }
+  return pixel;
+}
+
+TEST_F(ViewerTest, FrameEqualsThePlainPerPixelArithmetic) {
+  // An odd width: the back seam reads the first cell of the next row, and the row under
+  // the pole reads the spare rows above the top; both hold random values here.
+  UsePanorama(301, 150);
+  std::mt19937 random(11);
+  uint32_t* cells = panorama_.FirstPixel();
+  for (size_t i = 0; i < panorama_.CellCount(); ++i)
+    cells[i] = random();
+  const float views[][3] = {{170, -75, 100}, {-180, 30, 65}, {-90, 0, 24.6f}, {45, 89, 80}};
+  for (const auto& view : views) {
+    SCOPED_TRACE(::testing::Message() << view[0] << " " << view[1] << " " << view[2]);
+    Show(view[0], view[1], view[2]);
+    int missed = 0;
+    for (int r = 0; r < Viewer.ViewerHeight; ++r) {
+      for (int c = 0; c < Viewer.ViewerWidth; ++c) {
+        const uint32_t expected = ReferencePixel(c, r, cells);
+        ASSERT_EQ(FramePixel(c, r), expected) << "frame " << c << ", " << r;
+        missed += expected == kSentinel;
+      }
+    }
+    if (view[1] == -75) {
+      EXPECT_GT(missed, 0);  // the cap around straight up
+    }
+  }
 }
 
 TEST_F(ViewerTest, ManyCoresRenderTheSameFrameAsOne) {
