@@ -21,6 +21,8 @@ namespace qvx {
 // The frame buffer: a fixed block, enough for the largest frame (640 x 480).
 inline constexpr int kViewerBufferBytes = 2000000;
 inline constexpr int kViewerMaxWidth = 640;
+inline constexpr int kViewerMaxHeight = 480;
+static_assert(4 * kViewerMaxWidth * kViewerMaxHeight <= kViewerBufferBytes);
 
 inline constexpr int kViewerTableSize = 4098;
 

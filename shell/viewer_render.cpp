@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 
@@ -175,6 +176,9 @@ void RenderViewerFrame() {
   const ViewerState& v = Viewer;
   if (v.ViewerSourcePixels == nullptr || v.ViewerSourceWidth <= 0 || v.ViewerSourceHeight <= 0)
     return;
+  assert(v.ViewerWidth > 0 && v.ViewerWidth <= kViewerMaxWidth && v.ViewerHeight > 0 &&
+         v.ViewerHeight <= kViewerMaxHeight &&
+         "RenderViewerFrame: the frame size must be one of SetViewerSizeFromIndex's sizes");
   ParallelBands(v.ViewerHeight, RenderRows);
 }
 
