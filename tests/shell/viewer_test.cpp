@@ -12,6 +12,7 @@
 #include "base/pixel_image.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
+#include "engine/work_images.h"
 #include "tests/support/recording_host.h"
 
 namespace qvx {
@@ -548,6 +549,47 @@ TEST_F(ViewerTest, NoSourceRendersNothing) {
   std::fill(Viewer.ViewerBuffer.begin(), Viewer.ViewerBuffer.end(), kSentinel);
   EXPECT_TRUE(PrepareViewerFrame(true));
   EXPECT_EQ(Viewer.ViewerBuffer[0], kSentinel);
+}
+
+// The viewer's part of the host, as the shell's host forwards it.
+class ViewerForwardingHost : public test::RecordingHost {
+ public:
+  void SetViewerSource(const uint32_t* pixels, int width, int height, int strideBytes) override {
+    qvx::SetViewerSource(pixels, width, height, strideBytes);
+  }
+  void SetViewerStartValues() override { qvx::SetViewerStartValues(); }
+  void InitViewerConstants() override { qvx::InitViewerConstants(); }
+  void BuildViewerTables() override { qvx::BuildViewerTables(); }
+};
+
+TEST(ViewerSetUp, EverySetShowsItsOwnPanoramaFromTheStartView) {
+  ViewerForwardingHost host;
+  ResetViewerState();
+  for (int side : {60, 90}) {
+    SCOPED_TRACE(side);
+    ViewerKeyDown(kViewerActionRight);
+    Viewer.ViewerYaw = 12;
+    ASSERT_TRUE(AllocateWorkImages(side * 4 / 3, side));
+    EXPECT_EQ(Viewer.ViewerSourcePixels, Engine.Panorama.FirstPixel());
+    EXPECT_EQ(Viewer.ViewerSourceWidth, 2 * side);
+    EXPECT_EQ(Viewer.ViewerSourceHeight, side);
+    EXPECT_EQ(Viewer.ViewerSourceStride, 8 * side);
+    // A full turn spans the new width.
+    EXPECT_EQ(Viewer.ViewerQuarterTurn, 64 * 2 * side);
+    EXPECT_NEAR(Viewer.ViewerAtanTable[4095], 64 * 2 * side, 1);
+    EXPECT_EQ(Viewer.ViewerYaw, -90.0f);
+    EXPECT_EQ(Viewer.ViewerMoving, 0);
+
+    PixelView panorama = Engine.Panorama.View();
+    for (int r = 0; r < panorama.height; ++r) {
+      for (int c = 0; c < panorama.width; ++c)
+        panorama.At(c, r) = 0xFFFFFF;
+    }
+    ASSERT_TRUE(PrepareViewerFrame(true));
+    EXPECT_EQ(Viewer.ViewerBuffer[0], 0xFDFDFDu);
+    EXPECT_EQ(Viewer.ViewerBuffer[400 * 300 - 1], 0xFDFDFDu);
+  }
+  ResetViewerState();
 }
 
 }  // namespace
