@@ -11,6 +11,7 @@
 #include "engine/state.h"
 #include "shell/logo_strip.h"
 #include "shell/shell_state.h"
+#include "shell/viewer_window.h"
 
 namespace qvx {
 
@@ -420,10 +421,7 @@ void RefreshPanoramaView() {
   StampLogoStrip();
   ui::InvalidateRect(View(), nullptr, false);
   ui::UpdateWindow(View());
-  // The viewer renders its frame from the panorama when it paints.
-  const Window viewer = Shell.MainWindows[kViewerWindow];
-  ui::InvalidateRect(viewer, nullptr, false);
-  ui::UpdateWindow(viewer);
+  RepaintPanoViewer();
 }
 
 void ScrollToSelectedRect() {
