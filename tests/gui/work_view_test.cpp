@@ -49,6 +49,7 @@ class WorkViewWindowTest : public ::testing::Test {
     ResetUi();
     ResetShellState();
     ResetEngineState();
+    Variant.FisheyeCount = 3;
   }
 
   // The view as the main window makes it, without its owner.
@@ -137,6 +138,19 @@ TEST_F(WorkViewWindowTest, PaintsThePanoramaCentredWithMarkerAndSeamLines) {
   ExpectDashDot(Column(c, 174, 252, 331), kYellow);
   ExpectDashDot(Column(c, 474, 252, 331), kYellow);
   EXPECT_EQ(c.At(674, 300), kGrey);
+}
+
+TEST_F(WorkViewWindowTest, TwoFisheyeBuildDrawsTwoSeamLinesAndNoThirdMarker) {
+  Variant.FisheyeCount = 2;
+  Engine.WorkArea = kWorkAreaRect3;
+  Zoom(1.0f);
+  // The same geometry as above: the seams between rectangle 1 and rectangle 2 at
+  // (374 + 273) / 2 and (674 + 573) / 2.
+  const Capture c = CaptureWindow(view);
+  ExpectDashDot(Column(c, 323, 212, 371), kGreen);
+  ExpectDashDot(Column(c, 623, 212, 371), kGreen);
+  for (int x : {223, 424, 174, 474})
+    EXPECT_EQ(c.At(x, 300), kGrey) << x;
 }
 
 TEST_F(WorkViewWindowTest, ResizingClampsTheZoomAndShowsItInTheToolsPanel) {
