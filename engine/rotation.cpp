@@ -20,12 +20,70 @@ namespace {
 // The quick rotation clamps source positions to 3..S-3 and destinations to 1..S-3; below
 // this side the source range is empty and nothing is copied.
 constexpr int kMinQuickRotationSide = 6;
+// Side of the tiles of quadrant pixels that the quick rotation walks.
+constexpr int kQuickRotationTile = 32;
 
 // The rectangle whose angle the quick rotation uses and which it writes when single:
 // work area 2 is rectangle 1, 3 is rectangle 2, any other value rectangle 3.
 int QuickRotationRect(int workArea) {
   return workArea == kWorkAreaRect1 ? 1 : (workArea == kWorkAreaRect2 ? 2 : 3);
 }
+
+// The rotated offset of a quadrant pixel (n, y), n, y >= 1: dx = round(r cos a),
+// dy = round(r sin a), where r = |(n, y)| and a = the polar angle of (n, y) plus the
+// rotate angle phi are each held as 32-bit floats.
+//
+// Exactly, r cos a = n cos phi - y sin phi and r sin a = n sin phi + y cos phi; holding r
+// and a as floats moves the values by less than `margin` pixels (relative errors of
+// 2^-24 in r and in a). So wherever the exact value lies farther than the margin from a
+// half-integer, its rounding is the result, and a fixed-point product of n and y with
+// cos phi and sin phi finds it without a library call. Only the few pixels near a
+// half-integer (about 0.2 % at S = 3000) take the library functions.
+class RotatedOffsets {
+ public:
+  RotatedOffsets(float angle, int half) : angle_(angle) {
+    const double phi = angle;
+    cos_phi_ = RoundToInt(std::cos(phi) * kOne);
+    sin_phi_ = RoundToInt(std::sin(phi) * kOne);
+    // Float rounding of r and a (relative 2^-24 each, a up to pi / 2 + |phi|), the library
+    // functions' last bits, and the fixed-point products (half a unit of 2^-30 per factor),
+    // taken twice over.
+    const double max_length = std::sqrt(2.0) * (half + 1);
+    const double margin =
+        2 * (max_length * 1.2e-7 * (2.6 + std::abs(phi)) + 2.0 * half / kOne) + 1e-9;
+    margin_ = margin < 0.5 ? RoundToInt(margin * kOne) + 1 : kOne;
+  }
+
+  void Get(int n, int y, int* dx, int* dy) const {
+    const int64_t x = n * cos_phi_ - y * sin_phi_ + kOne / 2;  // (value + 1/2) x 2^30
+    const int64_t v = n * sin_phi_ + y * cos_phi_ + kOne / 2;
+    if (FarFromHalf(x) && FarFromHalf(v)) {
+      *dx = static_cast<int>(x >> kFractionBits);
+      *dy = static_cast<int>(v >> kFractionBits);
+      return;
+    }
+    const float r =
+        static_cast<float>(std::sqrt(static_cast<double>(int64_t{n} * n + int64_t{y} * y)));
+    const float a = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(n)) +
+                                       static_cast<double>(angle_));
+    *dx = RoundToInt(static_cast<double>(r) * std::cos(static_cast<double>(a)));
+    *dy = RoundToInt(static_cast<double>(r) * std::sin(static_cast<double>(a)));
+  }
+
+ private:
+  static constexpr int kFractionBits = 30;
+  static constexpr int64_t kOne = int64_t{1} << kFractionBits;
+
+  bool FarFromHalf(int64_t shifted) const {
+    const int64_t fraction = shifted & (kOne - 1);
+    return fraction > margin_ && fraction < kOne - margin_;
+  }
+
+  float angle_;
+  int64_t cos_phi_;
+  int64_t sin_phi_;
+  int64_t margin_;
+};
 
 struct SquareToRect {
   const uint32_t* square;
@@ -40,7 +98,7 @@ class QuickRotation {
       : s_(side),
         r_(side >> 1),
         limit_(side - 3),
-        angle_(angleRadians),
+        offsets_(angleRadians, side >> 1),
         targets_(targets),
         target_count_(targetCount) {}
 
@@ -51,23 +109,46 @@ class QuickRotation {
   // there when R + v or R + 1 - v reaches S - 3.
   bool MayReachLimit(int v) const { return r_ + v >= limit_ || r_ + 1 - v >= limit_; }
 
-  // Runs the four copies of quadrant pixel (n, y). With `limitLine` false only the
-  // copies whose destination lies off the limit lines are made (each such destination
-  // has exactly one writer, so any order gives the same picture); with `limitLine` true
-  // only the others, which must then run in the original order.
-  void CopyQuadrants(int n, int y, bool limitLine) const {
-    // r and the polar angle plus the rotate angle are held as 32-bit floats.
-    const float r =
-        static_cast<float>(std::sqrt(static_cast<double>(int64_t{n} * n + int64_t{y} * y)));
-    const float a = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(n)) +
-                                       static_cast<double>(angle_));
-    const int dx = RoundToInt(static_cast<double>(r) * std::cos(static_cast<double>(a)));
-    const int dy = RoundToInt(static_cast<double>(r) * std::sin(static_cast<double>(a)));
+  // The copies of a tile of quadrant pixels (n, y) whose destinations lie off the limit
+  // lines. Each such destination has exactly one writer, so any order gives the same
+  // picture: the offsets are found first, then copies 1 and 2 (destination rows follow
+  // y) and copies 3 and 4 (destination rows follow n) each walk their rows in order.
+  void CopyTile(int nFirst, int nLast, int yFirst, int yLast) const {
+    int dx[kQuickRotationTile][kQuickRotationTile];
+    int dy[kQuickRotationTile][kQuickRotationTile];
+    for (int n = nFirst; n <= nLast; ++n) {
+      for (int y = yFirst; y <= yLast; ++y) {
+        offsets_.Get(n, y, &dx[n - nFirst][y - yFirst], &dy[n - nFirst][y - yFirst]);
+      }
+    }
     const int R = r_;
-    Copy(R + dx, R + dy, R + n, R + y, limitLine);
-    Copy(R + 1 - dx, R + 1 - dy, R + 1 - n, R + 1 - y, limitLine);
-    Copy(R + dy, R + 1 - dx, R + y, R + 1 - n, limitLine);
-    Copy(R + 1 - dy, R + dx, R + 1 - y, R + n, limitLine);
+    for (int y = yFirst; y <= yLast; ++y) {
+      for (int n = nFirst; n <= nLast; ++n) {
+        const int ox = dx[n - nFirst][y - yFirst], oy = dy[n - nFirst][y - yFirst];
+        Copy(R + ox, R + oy, R + n, R + y, false);
+        Copy(R + 1 - ox, R + 1 - oy, R + 1 - n, R + 1 - y, false);
+      }
+    }
+    for (int n = nFirst; n <= nLast; ++n) {
+      for (int y = yFirst; y <= yLast; ++y) {
+        const int ox = dx[n - nFirst][y - yFirst], oy = dy[n - nFirst][y - yFirst];
+        Copy(R + oy, R + 1 - ox, R + y, R + 1 - n, false);
+        Copy(R + 1 - oy, R + ox, R + 1 - y, R + n, false);
+      }
+    }
+  }
+
+  // The copies of quadrant pixel (n, y) whose destinations lie on the limit lines, in
+  // the order 1 to 4. Many quadrant pixels draw onto these lines and the last write wins,
+  // so callers run them in the original order, n outer, y inner.
+  void CopyOntoLimitLines(int n, int y) const {
+    int dx, dy;
+    offsets_.Get(n, y, &dx, &dy);
+    const int R = r_;
+    Copy(R + dx, R + dy, R + n, R + y, true);
+    Copy(R + 1 - dx, R + 1 - dy, R + 1 - n, R + 1 - y, true);
+    Copy(R + dy, R + 1 - dx, R + y, R + 1 - n, true);
+    Copy(R + 1 - dy, R + dx, R + 1 - y, R + n, true);
   }
 
  private:
@@ -86,7 +167,7 @@ class QuickRotation {
   int s_;
   int r_;
   int limit_;
-  float angle_;
+  RotatedOffsets offsets_;
   const SquareToRect* targets_;
   int target_count_;
 };
@@ -110,13 +191,21 @@ void RotateFisheyeSquare() {
   if (s >= kMinQuickRotationSide) {
     const QuickRotation rotation(s, angle, targets, target_count);
     const int half = rotation.HalfSize();
-    // Every destination off the limit lines has one writer: split the quadrant by n.
-    ParallelBands(half, [&](int begin, int end) {
-      for (int n = begin + 1; n <= end; ++n) {
-        for (int y = 1; y <= half; ++y)
-          rotation.CopyQuadrants(n, y, false);
-      }
-    });
+    // Off the limit lines: tiles of quadrant pixels, in bands of n over every core.
+    const int tiles = (half + kQuickRotationTile - 1) / kQuickRotationTile;
+    ParallelBands(
+        tiles,
+        [&](int begin, int end) {
+          for (int y_first = 1; y_first <= half; y_first += kQuickRotationTile) {
+            const int y_last = std::min(y_first + kQuickRotationTile - 1, half);
+            for (int tile = begin; tile < end; ++tile) {
+              const int n_first = tile * kQuickRotationTile + 1;
+              rotation.CopyTile(n_first, std::min(n_first + kQuickRotationTile - 1, half), y_first,
+                                y_last);
+            }
+          }
+        },
+        1);
     // The limit lines in the original order, n outer, y inner, copies 1 to 4.
     std::vector<int> limit_ys;
     for (int y = 1; y <= half; ++y) {
@@ -125,10 +214,10 @@ void RotateFisheyeSquare() {
     for (int n = 1; n <= half; ++n) {
       if (rotation.MayReachLimit(n)) {
         for (int y = 1; y <= half; ++y)
-          rotation.CopyQuadrants(n, y, true);
+          rotation.CopyOntoLimitLines(n, y);
       } else {
         for (int y : limit_ys)
-          rotation.CopyQuadrants(n, y, true);
+          rotation.CopyOntoLimitLines(n, y);
       }
     }
   }

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <memory>
-#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,19 +15,16 @@
 namespace qvx {
 namespace {
 
-// One lane of the kernel: s = 57 c - 14 (sum of the neighbours) limited to 0..255, then
+// One pixel of the kernel from its centre c and neighbours left, right, below, above:
+// per byte lane s = 57 c - 14 (sum of the neighbours) limited to 0..255, then
 // (15 c + s) >> 4.
-inline int SharpenLane(int c, int neighbours) {
-  const int s = std::clamp(57 * c - 14 * neighbours, 0, 255);
-  return (15 * c + s) >> 4;
-}
-
-inline uint32_t SharpenPixel(const uint32_t* p, ptrdiff_t w) {
+inline uint32_t SharpenPixel(uint32_t c, uint32_t l, uint32_t r, uint32_t d, uint32_t u) {
   uint32_t result = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const auto lane = [shift](uint32_t v) { return static_cast<int>((v >> shift) & 0xFF); };
-    const int neighbours = lane(p[-1]) + lane(p[1]) + lane(p[-w]) + lane(p[w]);
-    result |= static_cast<uint32_t>(SharpenLane(lane(p[0]), neighbours)) << shift;
+    const int centre = lane(c);
+    const int s = std::clamp(57 * centre - 14 * (lane(l) + lane(r) + lane(d) + lane(u)), 0, 255);
+    result |= static_cast<uint32_t>((15 * centre + s) >> 4) << shift;
   }
   return result;
 }
@@ -48,16 +44,17 @@ inline __m128i Load4(const uint32_t* p) {
 }
 #endif
 
-// Sharpens `count` consecutive positions starting at `p` into `out`; `w` is the row
-// length, so p[-w] and p[w] are the pixels below and above.
-void SharpenRun(const uint32_t* p, uint32_t* out, ptrdiff_t w, size_t count) {
+// out[i] for i = 0..count-1 from centre cur[i], left cur[i - 1], right cur[i + 1],
+// below[i] and above[i].
+void SharpenSpan(const uint32_t* cur, const uint32_t* below, const uint32_t* above, uint32_t* out,
+                 size_t count) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
-    const uint32_t* q = p + i;
-    const __m128i c = Load4(q);
-    const __m128i l = Load4(q - 1), r = Load4(q + 1), d = Load4(q - w), u = Load4(q + w);
+    const __m128i c = Load4(cur + i);
+    const __m128i l = Load4(cur + i - 1), r = Load4(cur + i + 1);
+    const __m128i d = Load4(below + i), u = Load4(above + i);
     const __m128i sum_lo =
         _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero)),
                       _mm_add_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(u, zero)));
@@ -70,8 +67,65 @@ void SharpenRun(const uint32_t* p, uint32_t* out, ptrdiff_t w, size_t count) {
   }
 #endif
   for (; i < count; ++i)
-    out[i] = SharpenPixel(p + i, w);
+    out[i] = SharpenPixel(cur[i], cur[i - 1], cur[i + 1], below[i], above[i]);
 }
+
+// The filtered positions W + 1 .. (H - 1) W form `runs` = H - 2 runs of W pixels; run m
+// starts at position W + 1 + m W, so the pixels below and above a run are the runs
+// before and after it. Runs are sharpened in place, in chunks over every core: a chunk
+// keeps the original of the run below in a buffer before it overwrites that run, and the
+// originals of the runs beside its ends (which the neighbouring chunks overwrite) are
+// saved before any chunk starts.
+class InPlaceSharpen {
+ public:
+  InPlaceSharpen(uint32_t* firstRun, size_t width, int runs, int chunks)
+      : base_(firstRun), w_(width), runs_(runs), chunks_(chunks) {
+    saved_.resize(2 * static_cast<size_t>(chunks_) * w_);
+    for (int c = 1; c < chunks_; ++c) {
+      const int boundary = ChunkBegin(c);
+      std::copy_n(Run(boundary - 1), w_, SavedBelow(c));
+      std::copy_n(Run(boundary), w_, SavedAbove(c - 1));
+    }
+  }
+
+  void SharpenChunk(int c) {
+    const int begin = ChunkBegin(c), end = ChunkBegin(c + 1);
+    std::vector<uint32_t> below(w_), out(w_);
+    // Run -1 (row 1 and the first pixel of row 2) is never overwritten.
+    std::copy_n(c == 0 ? Run(-1) : SavedBelow(c), w_, below.data());
+    for (int m = begin; m < end; ++m) {
+      uint32_t* cur = Run(m);
+      const uint32_t* above = m + 1 == end && c + 1 < chunks_ ? SavedAbove(c) : Run(m + 1);
+      const size_t last = w_ - 1;
+      out[0] = SharpenPixel(cur[0], below[last], cur[1], below[0], above[0]);
+      if (w_ > 2) SharpenSpan(cur + 1, below.data() + 1, above + 1, out.data() + 1, w_ - 2);
+      // The right neighbour of a run's last pixel is the first pixel of the run above.
+      out[last] = SharpenPixel(cur[last], cur[last - 1], above[0], below[last], above[last]);
+      std::copy_n(cur, w_, below.data());
+      std::copy_n(out.data(), w_, cur);
+    }
+  }
+
+ private:
+  int ChunkBegin(int c) const {
+    return static_cast<int>(static_cast<int64_t>(runs_) * c / chunks_);
+  }
+  uint32_t* Run(int m) const {
+    return base_ + static_cast<ptrdiff_t>(m) * static_cast<ptrdiff_t>(w_);
+  }
+  uint32_t* SavedBelow(int c) { return saved_.data() + 2 * static_cast<size_t>(c) * w_; }
+  uint32_t* SavedAbove(int c) { return saved_.data() + (2 * static_cast<size_t>(c) + 1) * w_; }
+
+  uint32_t* base_;
+  size_t w_;
+  int runs_;
+  int chunks_;
+  std::vector<uint32_t> saved_;
+};
+
+// Runs per chunk of the parallel pass (the result does not depend on the chunking).
+constexpr int kRunsPerChunk = 16;
+constexpr int kMaxChunks = 64;
 
 }  // namespace
 
@@ -80,31 +134,28 @@ void SharpenPanorama() {
   if (panorama.Empty()) return;
   assert(panorama.SpareRows() >= 1 &&
          "SharpenPanorama: the panorama needs a spare row above its top row");
-  const ptrdiff_t w = panorama.Width();
-  const int h = panorama.Height();
-  // Filtered positions: W + 1 .. (H - 1) x W, that is H - 2 runs of W pixels.
-  const int runs = std::max(h - 2, 0);
-  const size_t first = static_cast<size_t>(w) + 1;
-  const size_t filtered = static_cast<size_t>(runs) * w;
-
-  std::unique_ptr<uint32_t[]> result(new (std::nothrow) uint32_t[std::max<size_t>(filtered, 1)]);
-  if (!result) return;
+  const size_t w = panorama.Width();
+  const int runs = std::max(panorama.Height() - 2, 0);
   uint32_t* pixels = panorama.FirstPixel();
-  ParallelBands(runs, [&](int begin, int end) {
-    const size_t offset = static_cast<size_t>(begin) * w;
-    SharpenRun(pixels + first + offset, result.get() + offset, w,
-               static_cast<size_t>(end - begin) * w);
-  });
+  const size_t first = w + 1;
+
+  if (runs > 0) {
+    const int chunks = std::clamp(runs / kRunsPerChunk, 1, kMaxChunks);
+    InPlaceSharpen sharpen(pixels + first, w, runs, chunks);
+    ParallelBands(
+        chunks,
+        [&](int begin, int end) {
+          for (int c = begin; c < end; ++c)
+            sharpen.SharpenChunk(c);
+        },
+        1);
+  }
 
   // Everything outside the filtered positions, spare rows included, becomes 0.
   const size_t cells = panorama.CellCount();
-  ParallelBands(runs, [&](int begin, int end) {
-    const size_t offset = static_cast<size_t>(begin) * w;
-    std::copy_n(result.get() + offset, static_cast<size_t>(end - begin) * w,
-                pixels + first + offset);
-  });
+  const size_t filtered_end = first + static_cast<size_t>(runs) * w;
   std::fill(pixels, pixels + std::min(first, cells), 0u);
-  if (first + filtered < cells) std::fill(pixels + first + filtered, pixels + cells, 0u);
+  if (filtered_end < cells) std::fill(pixels + filtered_end, pixels + cells, 0u);
 }
 
 }  // namespace qvx

@@ -120,8 +120,10 @@ std::vector<uint32_t> ReferenceQuickRotation(const PixelImage& square, const Pix
 }
 
 TEST(QuickRotation, MatchesThePlainLoopOnEveryCoreCount) {
-  for (int s : {6, 7, 64, 81}) {
-    for (float degrees : {23.7f, -151.2f}) {
+  // Small and large angles, a side with many bands of quadrant tiles, and turns so large
+  // that a float holds the angle only to a thousandth of a radian.
+  for (int s : {6, 7, 64, 301}) {
+    for (float degrees : {23.7f, -151.2f, 0.01f, 3600.5f, 1.0e6f}) {
       SCOPED_TRACE(testing::Message() << "S " << s << " angle " << degrees);
       std::vector<uint32_t> results[2];
       for (int workers : {1, WorkerCount()}) {
