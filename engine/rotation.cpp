@@ -20,8 +20,6 @@ namespace {
 // The quick rotation clamps source positions to 3..S-3 and destinations to 1..S-3; below
 // this side the source range is empty and nothing is copied.
 constexpr int kMinQuickRotationSide = 6;
-// Side of the tiles of quadrant pixels that the quick rotation walks.
-constexpr int kQuickRotationTile = 32;
 
 // The rectangle whose angle the quick rotation uses and which it writes when single:
 // work area 2 is rectangle 1, 3 is rectangle 2, any other value rectangle 3.
@@ -109,31 +107,30 @@ class QuickRotation {
   // there when R + v or R + 1 - v reaches S - 3.
   bool MayReachLimit(int v) const { return r_ + v >= limit_ || r_ + 1 - v >= limit_; }
 
-  // The copies of a tile of quadrant pixels (n, y) whose destinations lie off the limit
-  // lines. Each such destination has exactly one writer, so any order gives the same
-  // picture: the offsets are found first, then copies 1 and 2 (destination rows follow
-  // y) and copies 3 and 4 (destination rows follow n) each walk their rows in order.
-  void CopyTile(int nFirst, int nLast, int yFirst, int yLast) const {
-    int dx[kQuickRotationTile][kQuickRotationTile];
-    int dy[kQuickRotationTile][kQuickRotationTile];
-    for (int n = nFirst; n <= nLast; ++n) {
-      for (int y = yFirst; y <= yLast; ++y) {
-        offsets_.Get(n, y, &dx[n - nFirst][y - yFirst], &dy[n - nFirst][y - yFirst]);
-      }
-    }
+  // Copies 1 and 2 of the quadrant pixels (n, y), y = yFirst..yLast, whose destinations
+  // lie off the limit lines: destination rows R + y and R + 1 - y, walked column by
+  // column. Each such destination has exactly one writer, so the order is free.
+  void CopyRowsOfQuadrants1And2(int yFirst, int yLast) const {
     const int R = r_;
     for (int y = yFirst; y <= yLast; ++y) {
-      for (int n = nFirst; n <= nLast; ++n) {
-        const int ox = dx[n - nFirst][y - yFirst], oy = dy[n - nFirst][y - yFirst];
-        Copy(R + ox, R + oy, R + n, R + y, false);
-        Copy(R + 1 - ox, R + 1 - oy, R + 1 - n, R + 1 - y, false);
+      for (int n = 1; n <= r_; ++n) {
+        int dx, dy;
+        offsets_.Get(n, y, &dx, &dy);
+        Copy(R + dx, R + dy, R + n, R + y, false);
+        Copy(R + 1 - dx, R + 1 - dy, R + 1 - n, R + 1 - y, false);
       }
     }
+  }
+
+  // Copies 3 and 4 likewise, n = nFirst..nLast: destination rows R + 1 - n and R + n.
+  void CopyRowsOfQuadrants3And4(int nFirst, int nLast) const {
+    const int R = r_;
     for (int n = nFirst; n <= nLast; ++n) {
-      for (int y = yFirst; y <= yLast; ++y) {
-        const int ox = dx[n - nFirst][y - yFirst], oy = dy[n - nFirst][y - yFirst];
-        Copy(R + oy, R + 1 - ox, R + y, R + 1 - n, false);
-        Copy(R + 1 - oy, R + ox, R + 1 - y, R + n, false);
+      for (int y = 1; y <= r_; ++y) {
+        int dx, dy;
+        offsets_.Get(n, y, &dx, &dy);
+        Copy(R + dy, R + 1 - dx, R + y, R + 1 - n, false);
+        Copy(R + 1 - dy, R + dx, R + 1 - y, R + n, false);
       }
     }
   }
@@ -191,21 +188,12 @@ void RotateFisheyeSquare() {
   if (s >= kMinQuickRotationSide) {
     const QuickRotation rotation(s, angle, targets, target_count);
     const int half = rotation.HalfSize();
-    // Off the limit lines: tiles of quadrant pixels, in bands of n over every core.
-    const int tiles = (half + kQuickRotationTile - 1) / kQuickRotationTile;
-    ParallelBands(
-        tiles,
-        [&](int begin, int end) {
-          for (int y_first = 1; y_first <= half; y_first += kQuickRotationTile) {
-            const int y_last = std::min(y_first + kQuickRotationTile - 1, half);
-            for (int tile = begin; tile < end; ++tile) {
-              const int n_first = tile * kQuickRotationTile + 1;
-              rotation.CopyTile(n_first, std::min(n_first + kQuickRotationTile - 1, half), y_first,
-                                y_last);
-            }
-          }
-        },
-        1);
+    // Off the limit lines, in bands over every core: one pass per pair of quadrants, so
+    // that every copy writes its destination rows from left to right.
+    ParallelBands(half,
+                  [&](int begin, int end) { rotation.CopyRowsOfQuadrants1And2(begin + 1, end); });
+    ParallelBands(half,
+                  [&](int begin, int end) { rotation.CopyRowsOfQuadrants3And4(begin + 1, end); });
     // The limit lines in the original order, n outer, y inner, copies 1 to 4.
     std::vector<int> limit_ys;
     for (int y = 1; y <= half; ++y) {
