@@ -9,8 +9,8 @@
 namespace qvx {
 
 // The name and type of the sound that marks a step committed by the automatic mode.
-inline constexpr const char* kAutoSoundName = "auto";
-inline constexpr const char* kAutoSoundType = "sound3";
+inline constexpr const char* kAutoSoundName = "AUTO";
+inline constexpr const char* kAutoSoundType = "SOUND3";
 
 // Callers set Engine.PendingAction first. In the automatic compile mode, when the new
 // action differs from Engine.LastAction, commits LastAction's correction, makes the new

@@ -20,7 +20,7 @@ using test::Cells;
 using test::CoordinatePixel;
 using test::Pixel;
 
-const std::string kAutoSound = "sound auto sound3";
+const std::string kAutoSound = "sound AUTO SOUND3";
 
 // A set of side s in the automatic compile mode: square k holds a coordinate pattern
 // tagged k, rectangle k the same pattern tagged 10 + k.
