@@ -43,7 +43,9 @@ void AddToEveryByte(const uint32_t* src, uint32_t* dst, size_t cells, int d) {
 
 // The S x S pixels of `src` plus the brightness offset of rectangle k, into `dst`.
 void AddBrightness(const PixelImage& src, PixelImage& dst, int k) {
-  const int d = 128 - Engine.FisheyeBrightness[k - 1];
+  // Offsets beyond +-255 saturate every byte alike.
+  const int d = static_cast<int>(
+      std::clamp<int64_t>(128 - int64_t{Engine.FisheyeBrightness[k - 1]}, -255, 255));
   const int s = Engine.FisheyeSize;
   const uint32_t* in = src.FirstPixel();
   uint32_t* out = dst.FirstPixel();

@@ -64,13 +64,19 @@ class RotatedOffsets {
         static_cast<float>(std::sqrt(static_cast<double>(int64_t{n} * n + int64_t{y} * y)));
     const float a = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(n)) +
                                        static_cast<double>(angle_));
-    *dx = RoundToInt(static_cast<double>(r) * std::cos(static_cast<double>(a)));
-    *dy = RoundToInt(static_cast<double>(r) * std::sin(static_cast<double>(a)));
+    // A rotate angle that is not a number (from a damaged settings file) gives the
+    // integer indefinite; limiting it keeps the position arithmetic in range.
+    *dx = ClampInt(RoundToInt(static_cast<double>(r) * std::cos(static_cast<double>(a))),
+                   -kMaxOffset, kMaxOffset);
+    *dy = ClampInt(RoundToInt(static_cast<double>(r) * std::sin(static_cast<double>(a))),
+                   -kMaxOffset, kMaxOffset);
   }
 
  private:
   static constexpr int kFractionBits = 30;
   static constexpr int64_t kOne = int64_t{1} << kFractionBits;
+  // Beyond any offset of a picture side the work images allow (2^29).
+  static constexpr int32_t kMaxOffset = 1 << 29;
 
   bool FarFromHalf(int64_t shifted) const {
     const int64_t fraction = shifted & (kOne - 1);

@@ -25,8 +25,8 @@ bool AllocateImages(int s) {
     if (!Engine.WorkRect[k].Allocate(s, s, kWorkSpareRows, 1)) return false;
   }
   return Engine.Panorama.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight, kWorkSpareRows, 1) &&
-         Engine.ImpositionMask.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight,
-                                        kWorkSpareRows, 1) &&
+         Engine.ImpositionMask.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight, kWorkSpareRows,
+                                        1) &&
          Engine.CutSquare.Allocate(s, s, 0, 1);
 }
 
@@ -34,7 +34,8 @@ bool AllocateImages(int s) {
 
 bool AllocateWorkImages(int32_t width, int32_t height) {
   Host& host = TheHost();
-  for (int32_t& c : Engine.ColourAdjust) c = 127;
+  for (int32_t& c : Engine.ColourAdjust)
+    c = 127;
   host.ResetColourSliders();
 
   Engine.ProjectionDone = 0;

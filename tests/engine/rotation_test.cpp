@@ -154,3 +154,31 @@ TEST(QuickRotation, MatchesThePlainLoopOnEveryCoreCount) {
 
 }  // namespace
 }  // namespace qvx
+
+namespace qvx {
+namespace {
+
+TEST(QuickRotation, AngleThatIsNotANumberStaysInsideThePicture) {
+  for (float degrees : {std::nanf(""), INFINITY, -INFINITY, 1.0e30f}) {
+    SCOPED_TRACE(testing::Message() << "angle " << degrees);
+    test::RecordingHost host;
+    constexpr int s = 20;
+    SetUpPatternedSet(s);
+    Engine.FisheyeRotateAngle[0] = degrees;
+
+    RotateFisheyeSquare();
+
+    // Every pixel is either untouched or a square pixel from within the source limits.
+    for (int r = 0; r < s; ++r) {
+      for (int c = 0; c < s; ++c) {
+        const uint32_t v = Pixel(WorkRectOf(1), c, r);
+        if (v == kUntouched) continue;
+        const int col = (v & 0xFFFFFF) % 1000, row = (v & 0xFFFFFF) / 1000;
+        ASSERT_TRUE(col >= 3 && col <= s - 3 && row >= 3 && row <= s - 3) << c << "," << r;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvx
