@@ -52,9 +52,17 @@ class RotatedOffsets {
     margin_ = margin < 0.5 ? RoundToInt(margin * kOne) + 1 : kOne;
   }
 
-  void Get(int n, int y, int* dx, int* dy) const {
-    const int64_t x = n * cos_phi_ - y * sin_phi_ + kOne / 2;  // (value + 1/2) x 2^30
-    const int64_t v = n * sin_phi_ + y * cos_phi_ + kOne / 2;
+  // The fixed-point values of quadrant pixel (n, y): x and v are (r cos a + 1/2) and
+  // (r sin a + 1/2) in units of 2^-30. Walks add StepN or StepY per pixel.
+  int64_t X(int n, int y) const { return n * cos_phi_ - y * sin_phi_ + kOne / 2; }
+  int64_t V(int n, int y) const { return n * sin_phi_ + y * cos_phi_ + kOne / 2; }
+  int64_t XStepN() const { return cos_phi_; }
+  int64_t VStepN() const { return sin_phi_; }
+  int64_t XStepY() const { return -sin_phi_; }
+  int64_t VStepY() const { return cos_phi_; }
+
+  // dx and dy of quadrant pixel (n, y) whose fixed-point values are x and v.
+  void Resolve(int n, int y, int64_t x, int64_t v, int* dx, int* dy) const {
     if (FarFromHalf(x) && FarFromHalf(v)) {
       *dx = static_cast<int>(x >> kFractionBits);
       *dy = static_cast<int>(v >> kFractionBits);
@@ -71,6 +79,8 @@ class RotatedOffsets {
     *dy = ClampInt(RoundToInt(static_cast<double>(r) * std::sin(static_cast<double>(a))),
                    -kMaxOffset, kMaxOffset);
   }
+
+  void Get(int n, int y, int* dx, int* dy) const { Resolve(n, y, X(n, y), V(n, y), dx, dy); }
 
  private:
   static constexpr int kFractionBits = 30;
@@ -94,8 +104,10 @@ struct SquareToRect {
   uint32_t* rect;
 };
 
-// One quadrant of the quick rotation and its three mirror images. For a quadrant pixel
-// (n, y) = 1..R the rotated offset (dx, dy) is found once and serves four destinations.
+// The quick rotation: for each quadrant pixel (n, y) = 1..R one rotated offset (dx, dy)
+// serves four copies, one per quadrant, from the fisheye square to the working rectangle
+// (to each of the targets). Source positions are limited to 3..S - 3 and destinations to
+// 1..S - 3, so copies beyond the picture are drawn onto the limit lines.
 class QuickRotation {
  public:
   QuickRotation(int side, float angleRadians, const SquareToRect* targets, int targetCount)
@@ -119,24 +131,36 @@ class QuickRotation {
   void CopyRowsOfQuadrants1And2(int yFirst, int yLast) const {
     const int R = r_;
     for (int y = yFirst; y <= yLast; ++y) {
-      for (int n = 1; n <= r_; ++n) {
+      // Copy 1 writes (R + n, R + y), copy 2 (R + 1 - n, R + 1 - y).
+      const int last1 = OffLimit(R + y) ? std::min(r_, limit_ - 1 - R) : 0;
+      const int first2 = OffLimit(R + 1 - y) ? std::max(1, R + 2 - limit_) : r_ + 1;
+      const size_t row1 = Dst(R + y);
+      const size_t row2 = Dst(R + 1 - y);
+      int64_t x = offsets_.X(1, y), v = offsets_.V(1, y);
+      for (int n = 1; n <= r_; ++n, x += offsets_.XStepN(), v += offsets_.VStepN()) {
         int dx, dy;
-        offsets_.Get(n, y, &dx, &dy);
-        Copy(R + dx, R + dy, R + n, R + y, false);
-        Copy(R + 1 - dx, R + 1 - dy, R + 1 - n, R + 1 - y, false);
+        offsets_.Resolve(n, y, x, v, &dx, &dy);
+        if (n <= last1) CopyTo(row1 + R + n, R + dx, R + dy);
+        if (n >= first2) CopyTo(row2 + R + 1 - n, R + 1 - dx, R + 1 - dy);
       }
     }
   }
 
-  // Copies 3 and 4 likewise, n = nFirst..nLast: destination rows R + 1 - n and R + n.
+  // Copies 3 and 4 likewise, n = nFirst..nLast: copy 3 writes (R + y, R + 1 - n), copy 4
+  // (R + 1 - y, R + n).
   void CopyRowsOfQuadrants3And4(int nFirst, int nLast) const {
     const int R = r_;
     for (int n = nFirst; n <= nLast; ++n) {
-      for (int y = 1; y <= r_; ++y) {
+      const int last3 = OffLimit(R + 1 - n) ? std::min(r_, limit_ - 1 - R) : 0;
+      const int first4 = OffLimit(R + n) ? std::max(1, R + 2 - limit_) : r_ + 1;
+      const size_t row3 = Dst(R + 1 - n);
+      const size_t row4 = Dst(R + n);
+      int64_t x = offsets_.X(n, 1), v = offsets_.V(n, 1);
+      for (int y = 1; y <= r_; ++y, x += offsets_.XStepY(), v += offsets_.VStepY()) {
         int dx, dy;
-        offsets_.Get(n, y, &dx, &dy);
-        Copy(R + dy, R + 1 - dx, R + y, R + 1 - n, false);
-        Copy(R + 1 - dy, R + dx, R + 1 - y, R + n, false);
+        offsets_.Resolve(n, y, x, v, &dx, &dy);
+        if (y <= last3) CopyTo(row3 + R + y, R + dy, R + 1 - dx);
+        if (y >= first4) CopyTo(row4 + R + 1 - y, R + 1 - dy, R + dx);
       }
     }
   }
@@ -148,21 +172,29 @@ class QuickRotation {
     int dx, dy;
     offsets_.Get(n, y, &dx, &dy);
     const int R = r_;
-    Copy(R + dx, R + dy, R + n, R + y, true);
-    Copy(R + 1 - dx, R + 1 - dy, R + 1 - n, R + 1 - y, true);
-    Copy(R + dy, R + 1 - dx, R + y, R + 1 - n, true);
-    Copy(R + 1 - dy, R + dx, R + 1 - y, R + n, true);
+    CopyIfOnLimitLine(R + dx, R + dy, R + n, R + y);
+    CopyIfOnLimitLine(R + 1 - dx, R + 1 - dy, R + 1 - n, R + 1 - y);
+    CopyIfOnLimitLine(R + dy, R + 1 - dx, R + y, R + 1 - n);
+    CopyIfOnLimitLine(R + 1 - dy, R + dx, R + 1 - y, R + n);
   }
 
  private:
-  void Copy(int srcCol, int srcRow, int dstCol, int dstRow, bool limitLine) const {
+  // A copy whose destination, drawn onto 1..S - 3, lies on column or row S - 3.
+  void CopyIfOnLimitLine(int srcCol, int srcRow, int dstCol, int dstRow) const {
     dstCol = ClampInt(dstCol, 1, limit_);
     dstRow = ClampInt(dstRow, 1, limit_);
-    if ((dstCol == limit_ || dstRow == limit_) != limitLine) return;
-    srcCol = ClampInt(srcCol, 3, limit_);
-    srcRow = ClampInt(srcRow, 3, limit_);
-    const size_t src = static_cast<size_t>(srcRow) * s_ + srcCol;
-    const size_t dst = static_cast<size_t>(dstRow) * s_ + dstCol;
+    if (dstCol == limit_ || dstRow == limit_) CopyTo(Dst(dstRow) + dstCol, srcCol, srcRow);
+  }
+
+  // Whether a destination column or row index, always 1 or more, stays below the limit.
+  bool OffLimit(int index) const { return index < limit_; }
+  // The cell index of destination row `row`, column 0.
+  size_t Dst(int row) const { return static_cast<size_t>(row) * s_; }
+
+  // Copies the source pixel (column, row), limited to 3..S - 3, to destination cell `dst`.
+  void CopyTo(size_t dst, int srcCol, int srcRow) const {
+    const size_t src = static_cast<size_t>(ClampInt(srcRow, 3, limit_)) * s_ +
+                       static_cast<size_t>(ClampInt(srcCol, 3, limit_));
     for (int t = 0; t < target_count_; ++t)
       targets_[t].rect[dst] = targets_[t].square[src];
   }
