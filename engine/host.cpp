@@ -8,12 +8,8 @@ Host* installed_host = &silent_host;
 
 }  // namespace
 
-Host& TheHost() {
-  return *installed_host;
-}
+Host& TheHost() { return *installed_host; }
 
-void SetHost(Host* host) {
-  installed_host = host != nullptr ? host : &silent_host;
-}
+void SetHost(Host* host) { installed_host = host != nullptr ? host : &silent_host; }
 
 }  // namespace qvx
