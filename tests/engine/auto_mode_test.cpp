@@ -123,6 +123,79 @@ TEST(AutoStep, ActionWithoutACommitOnlyMovesOn) {
   EXPECT_EQ(Engine.PendingAction, kActionNone);
 }
 
+// The position of the first call equal to `line`, or -1.
+int CallIndex(const test::RecordingHost& host, const std::string& line) {
+  const auto it = std::find(host.calls.begin(), host.calls.end(), line);
+  return it == host.calls.end() ? -1 : static_cast<int>(it - host.calls.begin());
+}
+
+TEST(AutoStep, NewActionCommitsAPendingRotationOfItsRectangle) {
+  test::RecordingHost host;
+  constexpr int s = 12;
+  SetUpAutoSet(s);
+  Engine.LastAction = kActionRotateRect2;
+  Engine.PendingAction = kActionBrightness;
+  Engine.WorkArea = kWorkAreaRect3;
+  Engine.FisheyeRotateAngle[2] = 40.0f;  // rectangle 3's angle is not committed
+  host.Clear();
+
+  RunPendingAutoStep();
+
+  // Rectangle 2 turned by its angle 0: its square now holds the resampled rectangle (the
+  // colours of the square, the fourth byte of the rectangle; the edge as it was).
+  EXPECT_EQ(Pixel(FisheyeSquareOf(2), 5, 6), CoordinatePixel(5, 6, 12));
+  EXPECT_EQ(Pixel(FisheyeSquareOf(2), 0, 0), CoordinatePixel(0, 0, 12));
+  EXPECT_EQ(Pixel(FisheyeSquareOf(1), 5, 6), CoordinatePixel(5, 6, 1));
+  EXPECT_EQ(Pixel(FisheyeSquareOf(3), 5, 6), CoordinatePixel(5, 6, 3));
+  const int sound = CallIndex(host, kAutoSound);
+  ASSERT_GE(sound, 0);
+  EXPECT_GT(CallIndex(host, "status  transform ff0000 ffffff"), sound);
+  EXPECT_EQ(Engine.FisheyeRotateAngle[2], 0.0f);
+  EXPECT_EQ(Engine.WorkArea, kWorkAreaRect3);
+  EXPECT_EQ(Engine.LastAction, kActionBrightness);
+  EXPECT_EQ(Engine.PendingAction, kActionNone);
+}
+
+TEST(AutoStep, SaveRunsAPendingStitchFirst) {
+  test::RecordingHost host;
+  SetUpAutoSet(12);
+  Engine.LastAction = kActionStitch;
+  Engine.PendingAction = kActionNone;
+  host.Clear();
+
+  RunPendingAutoStep();
+
+  const int sound = CallIndex(host, kAutoSound);
+  ASSERT_GE(sound, 0);
+  EXPECT_GT(CallIndex(host, "status  Stitching ffff00 ff0000"), sound);
+  EXPECT_EQ(Engine.ProjectionDone, 1);
+  EXPECT_EQ(Engine.LastAction, kActionNone);
+}
+
+TEST(AutoRotate, TurnsAllThreeRectanglesAndCommits) {
+  test::RecordingHost host;
+  constexpr int s = 32;
+  SetUpAutoSet(s);
+  for (int k = 1; k <= 3; ++k) {
+    test::FillPicture(FisheyeSquareOf(k), [](int c, int r) { return CoordinatePixel(c, r, 0); });
+    test::FillPicture(WorkRectOf(k), [](int c, int r) { return CoordinatePixel(c, r, 0); });
+  }
+  const std::vector<uint32_t> before = Cells(FisheyeSquareOf(1));
+  Settings.RunAutoRotate = 1;
+  Settings.AutoRotateAngle = 30.0f;
+  Engine.WorkArea = kWorkAreaRect2;
+
+  ApplyAutoRotate();
+
+  EXPECT_NE(Cells(FisheyeSquareOf(1)), before);
+  EXPECT_EQ(Cells(FisheyeSquareOf(2)), Cells(FisheyeSquareOf(1)));
+  EXPECT_EQ(Cells(FisheyeSquareOf(3)), Cells(FisheyeSquareOf(1)));
+  EXPECT_EQ(Engine.MultiMode, 0);
+  EXPECT_EQ(Engine.WorkArea, kWorkAreaRect1);
+  EXPECT_EQ(Engine.FisheyeRotateAngle[0], 0.0f);
+  EXPECT_EQ(host.Count("status  transform ff0000 ffffff"), 1);
+}
+
 TEST(AutoRotate, OffChangesNothing) {
   test::RecordingHost host;
   SetUpAutoSet(16);

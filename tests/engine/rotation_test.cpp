@@ -152,12 +152,6 @@ TEST(QuickRotation, MatchesThePlainLoopOnEveryCoreCount) {
   }
 }
 
-}  // namespace
-}  // namespace qvx
-
-namespace qvx {
-namespace {
-
 TEST(QuickRotation, AngleThatIsNotANumberStaysInsideThePicture) {
   for (float degrees : {std::nanf(""), INFINITY, -INFINITY, 1.0e30f}) {
     SCOPED_TRACE(testing::Message() << "angle " << degrees);
@@ -175,6 +169,72 @@ TEST(QuickRotation, AngleThatIsNotANumberStaysInsideThePicture) {
         if (v == kUntouched) continue;
         const int col = (v & 0xFFFFFF) % 1000, row = (v & 0xFFFFFF) / 1000;
         ASSERT_TRUE(col >= 3 && col <= s - 3 && row >= 3 && row <= s - 3) << c << "," << r;
+      }
+    }
+  }
+}
+
+TEST(CommittedRotation, BakesTheWorkAreaTurnIntoTheSelectedSquares) {
+  for (int multi : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "multi " << multi);
+    test::RecordingHost host;
+    constexpr int s = 16;
+    SetUpPatternedSet(s);
+    Engine.MultiMode = multi;
+    Engine.WorkArea = kWorkAreaRect2;
+    Engine.FisheyeRotateAngle[0] = 25.0f;  // not the work area's angle: unused
+    host.Clear();
+
+    CommitFisheyeRotation();
+
+    for (int k = 1; k <= 3; ++k) {
+      const bool selected = multi == 1 || k == 2;
+      for (int r = 0; r < s; ++r) {
+        for (int c = 0; c < s; ++c) {
+          // Angle 0 resamples every pixel whose 4 x 4 block lies inside the square onto
+          // itself (the fourth byte stays the rectangle's); the others keep their value.
+          const bool inside = c >= 1 && c <= s - 3 && r >= 1 && r <= s - 3;
+          const uint32_t rect = !selected ? kUntouched
+                                : inside  ? CoordinatePixel(c, r, 0)
+                                          : kUntouched;
+          ASSERT_EQ(Pixel(WorkRectOf(k), c, r), rect) << k << " at " << c << "," << r;
+          ASSERT_EQ(Pixel(FisheyeSquareOf(k), c, r), selected ? rect : CoordinatePixel(c, r, k));
+        }
+      }
+    }
+    for (float angle : Engine.FisheyeRotateAngle)
+      EXPECT_EQ(angle, 0.0f);
+    EXPECT_EQ(Engine.BusyFlag, 0);
+    EXPECT_EQ(Engine.ProjectionMode, 0);
+    EXPECT_EQ(host.Count("status  transform ff0000 ffffff"), 1);
+    EXPECT_EQ(host.Count("panel 3 4003 0.00"), 1);
+  }
+}
+
+TEST(CommittedRotation, AgreesWithTheQuickRotation) {
+  test::RecordingHost host;
+  constexpr int s = 64, half = s / 2;
+  test::SetUpSet(s);
+  // Blue rises to the right, green upwards: a turn the wrong way or about another centre
+  // shows at once.
+  test::FillPicture(FisheyeSquareOf(1), [](int c, int r) {
+    return static_cast<uint32_t>((2 * c + 40) | (2 * r + 40) << 8);
+  });
+  Engine.WorkArea = kWorkAreaRect1;
+  Engine.FisheyeRotateAngle[0] = 30.0f;
+  RotateFisheyeSquare();
+  const std::vector<uint32_t> quick = Cells(WorkRectOf(1));
+
+  CommitFisheyeRotation();
+
+  for (int r = 0; r < s; ++r) {
+    for (int c = 0; c < s; ++c) {
+      if (std::hypot(c - half + 0.5, r - half + 0.5) > half - 4) continue;
+      const uint32_t q = quick[r * s + c], f = Pixel(FisheyeSquareOf(1), c, r);
+      for (int lane = 0; lane < 2; ++lane) {
+        EXPECT_NEAR(static_cast<int>(q >> (8 * lane) & 0xFF),
+                    static_cast<int>(f >> (8 * lane) & 0xFF), 6)
+            << c << "," << r << " lane " << lane;
       }
     }
   }
