@@ -45,6 +45,12 @@ std::vector<uint32_t> AllPictures() {
   return all;
 }
 
+// The position of the first call equal to `line`, or -1.
+int CallIndex(const test::RecordingHost& host, const std::string& line) {
+  const auto it = std::find(host.calls.begin(), host.calls.end(), line);
+  return it == host.calls.end() ? -1 : static_cast<int>(it - host.calls.begin());
+}
+
 TEST(AutoStep, SameActionOrManualModeChangesNothing) {
   struct Case {
     const char* name;
@@ -98,10 +104,11 @@ TEST(AutoStep, NewActionBakesAPendingBrightness) {
   EXPECT_EQ(Cells(WorkRectOf(2)), rect2);
   for (int b : Engine.FisheyeBrightness)
     EXPECT_EQ(b, 127);
-  const auto sync = std::find(host.calls.begin(), host.calls.end(), "sync brightness sliders");
-  ASSERT_NE(sync, host.calls.end());
-  EXPECT_NE(std::find(sync, host.calls.end(), kAutoSound), host.calls.end())
+  ASSERT_GE(CallIndex(host, "sync brightness sliders"), 0);
+  EXPECT_GT(CallIndex(host, kAutoSound), CallIndex(host, "sync brightness sliders"))
       << "the sound follows the slider update";
+  // The bake composes, and the step composes once more after it.
+  EXPECT_EQ(host.Count("refresh panorama view"), 2);
   EXPECT_EQ(Engine.LastAction, kActionRotateRect1);
   EXPECT_EQ(Engine.PendingAction, kActionNone);
   EXPECT_EQ(Engine.WorkArea, kWorkAreaRect3);
@@ -119,14 +126,9 @@ TEST(AutoStep, ActionWithoutACommitOnlyMovesOn) {
 
   EXPECT_EQ(AllPictures(), pictures);
   EXPECT_EQ(host.Count(kAutoSound), 0);
+  EXPECT_EQ(host.Count("refresh panorama view"), 1);
   EXPECT_EQ(Engine.LastAction, kActionBrightness);
   EXPECT_EQ(Engine.PendingAction, kActionNone);
-}
-
-// The position of the first call equal to `line`, or -1.
-int CallIndex(const test::RecordingHost& host, const std::string& line) {
-  const auto it = std::find(host.calls.begin(), host.calls.end(), line);
-  return it == host.calls.end() ? -1 : static_cast<int>(it - host.calls.begin());
 }
 
 TEST(AutoStep, NewActionCommitsAPendingRotationOfItsRectangle) {

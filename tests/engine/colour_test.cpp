@@ -56,7 +56,11 @@ TEST(Brightness, PreviewAddsTheOffsetToEveryByteOfOneRectangle) {
 
     ApplyFisheyeBrightness(2);
 
+    // The sliders are synchronised first, the panorama composed last.
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls.front(), "sync brightness sliders");
     EXPECT_EQ(host.Count("sync brightness sliders"), 1);
+    EXPECT_EQ(host.Count("refresh panorama view"), 1);
     for (int r = 0; r < s; ++r) {
       for (int c = 0; c < s; ++c) {
         const uint32_t in = ByteRampPixel(c, r, s);
