@@ -45,7 +45,13 @@ void BM_QuickRotation(benchmark::State& state) {
   for (auto _ : state)
     RotateFisheyeSquare();
 }
-BENCHMARK(BM_QuickRotation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuickRotation)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BrightnessPreview(benchmark::State& state) {
   SetUpSet();
@@ -74,7 +80,7 @@ void BM_Compose(benchmark::State& state) {
   for (auto _ : state)
     ComposePanorama();
 }
-BENCHMARK(BM_Compose)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compose)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qvx
