@@ -395,6 +395,7 @@ void CreateViewWindows() {
   Shell.MainWindows[kViewerWindow] = viewer;
   ShowModeless(work, ViewPlaceholderProc, true);
   ShowModeless(viewer, ViewPlaceholderProc, false);
+  ShowWindow(viewer, SW_HIDE);
   SetIcon(viewer, icon);
   SetTimer(viewer, kViewerTimerId, kViewerTimerMs);
   TheHost().InitPanoramaBitmapInfo();

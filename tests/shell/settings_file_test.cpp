@@ -53,9 +53,8 @@ TEST_F(SettingsFileTest, StartupReadTakesExactly608BytesAndDeletesOtherLengths) 
     bool read;
     bool kept;
   } cases[] = {
-      {"QVX.INI", 608, true, true},  {"qvx.ini", 608, true, true},  // any spelling
-      {"QVX.INI", 607, false, false}, {"QVX.INI", 609, false, false},
-      {"QVX.INI", 0, false, false},
+      {"QVX.INI", 608, true, true},   {"qvx.ini", 608, true, true},  // any spelling
+      {"QVX.INI", 607, false, false}, {"QVX.INI", 609, false, false}, {"QVX.INI", 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.length) + " bytes");
@@ -161,7 +160,7 @@ TEST_F(SettingsFileTest, MenuSaveStoresTheRectangleOffsetsOfEachBuild) {
   } cases[] = {
       {3, 0, 0, 0, 0, 0},  // before any set
       {3, 1000, 850, 200, 17, 33},
-      {3, 999, 833, 168, 0, 2},  // 0.5 and 1.5 exactly: halves go to even
+      {3, 999, 833, 168, 0, 2},   // 0.5 and 1.5 exactly: halves go to even
       {2, 1000, 470, 0, 20, 77},  // 470 - 449.99998...; offset 3 kept
       {2, 1000, 455, 0, 5, 77},
   };

@@ -19,7 +19,8 @@ TEST(TraceLog, LinesEndInCrLfInTheProgramFolderAndDeletingIsQuiet) {
   AppendLogLine("eye1 1");
   AppendLogLine("end Loadjpg Ok");
   const std::string text = "eye1 1\r\nend Loadjpg Ok\r\n";
-  EXPECT_EQ(test::ReadBytes(program.File("QVX.LOG")), std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(test::ReadBytes(program.File("QVX.LOG")),
+            std::vector<uint8_t>(text.begin(), text.end()));
   DeleteLogFile();
   EXPECT_FALSE(std::filesystem::exists(program.File("QVX.LOG")));
 
