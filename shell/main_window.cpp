@@ -15,6 +15,7 @@
 #include "shell/shell_state.h"
 #include "shell/startup.h"
 #include "shell/ui_services.h"
+#include "shell/viewer_window.h"
 
 namespace qvx {
 
@@ -90,8 +91,8 @@ void RepaintNow(Window window) {
   UpdateWindow(window);
 }
 
-// The two view windows until their own callbacks exist: they keep their place and
-// their close boxes do not close them.
+// The work view until its own callback exists: it keeps its place and its close box
+// does not close it.
 intptr_t ViewPlaceholderProc(Window, const Message& m) {
   return m.msg == WM_SYSCOMMAND && m.code == SC_CLOSE ? 1 : 0;
 }
@@ -115,6 +116,15 @@ void DispatchCommand(Window window, int command) {
     case kCmdLandscape:
       Settings.FisheyeMode = command == kCmdPortrait ? 1 : 2;
       SyncMenuChecks();
+      break;
+    case kCmdViewerSize1:
+    case kCmdViewerSize1 + 1:
+    case kCmdViewerSize1 + 2:
+    case kCmdViewerSize1 + 3:
+    case kCmdViewerSize1 + 4:
+    case kCmdViewerSize6:
+      Settings.ViewerSizeIndex = command - kCmdViewerSize1 + 1;
+      ApplyViewerSize();
       break;
     case kCmdDrumImages:
       ToggleMenuFlag(kCmdDrumImages, Settings.DrumImages);
@@ -393,8 +403,9 @@ void CreateViewWindows() {
   Window viewer =
       CreateDialog({"[360] panoramic viewer", 98, 130, 267, 185, WS_CAPTION | WS_SYSMENU}, main);
   Shell.MainWindows[kViewerWindow] = viewer;
+  ViewerWindows = {main, work, viewer};
   ShowModeless(work, ViewPlaceholderProc, true);
-  ShowModeless(viewer, ViewPlaceholderProc, false);
+  ShowModeless(viewer, PanoViewerProc, false);
   ShowWindow(viewer, SW_HIDE);
   SetIcon(viewer, icon);
   SetTimer(viewer, kViewerTimerId, kViewerTimerMs);

@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "shell/ui_services.h"
+#include "shell/viewer.h"
 
 namespace qvx {
 namespace {
@@ -85,6 +86,7 @@ void ReadSettingsFile(const std::string& fileName) {
 
 void LoadUserSettingsFile(ui::Window owner, const std::string& startFolder,
                           const std::string& title) {
+  ClearViewerMotionFlags();
   std::string name;
   uint32_t flags = kFileDialogFlags;
   if (RunFileDialog(owner, title, name, startFolder,

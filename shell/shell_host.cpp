@@ -5,6 +5,8 @@
 #include "shell/shell_state.h"
 #include "shell/trace_log.h"
 #include "shell/ui_services.h"
+#include "shell/viewer.h"
+#include "shell/viewer_window.h"
 
 namespace qvx {
 namespace {
@@ -64,6 +66,29 @@ void ShellHost::UpdateToolsPanels() {
 
 bool ShellHost::ViewWindowsCreated() {
   return Shell.ViewWindowsCreated != 0;
+}
+
+void ShellHost::RefreshPanoramaView() {
+  if (Shell.ViewWindowsCreated == 0) return;
+  ui::InvalidateRect(Shell.MainWindows[kWorkViewWindow], nullptr, false);
+  ui::UpdateWindow(Shell.MainWindows[kWorkViewWindow]);
+  RepaintPanoViewer();
+}
+
+void ShellHost::SetViewerSource(const uint32_t* pixels, int width, int height, int strideBytes) {
+  qvx::SetViewerSource(pixels, width, height, strideBytes);
+}
+
+void ShellHost::SetViewerStartValues() {
+  qvx::SetViewerStartValues();
+}
+
+void ShellHost::InitViewerConstants() {
+  qvx::InitViewerConstants();
+}
+
+void ShellHost::BuildViewerTables() {
+  qvx::BuildViewerTables();
 }
 
 void ShellHost::PlaySound(const std::string& name, const std::string& type) {

@@ -18,10 +18,6 @@ inline constexpr int kMainWindow = 1;
 inline constexpr int kWorkViewWindow = 2;
 inline constexpr int kViewerWindow = 3;
 
-// The viewer's timer on MainWindows[3]: every 80 ms it continues the viewer's motion.
-inline constexpr int kViewerTimerId = 1465;
-inline constexpr int kViewerTimerMs = 80;
-
 // The private message that asks a tools panel to show itself and hide the panel in wParam.
 inline constexpr uint32_t MsgActivateToolsPanel = ui::WM_USER + 1;
 

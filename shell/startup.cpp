@@ -20,6 +20,8 @@
 #include "shell/start_screen.h"
 #include "shell/trace_log.h"
 #include "shell/ui_services.h"
+#include "shell/viewer.h"
+#include "shell/viewer_window.h"
 
 namespace qvx {
 namespace {
@@ -100,6 +102,8 @@ int StitcherMain(const std::string& programFolder) {
   ResetShellState();
   ResetEngineState();
   ResetDecodedState();
+  ResetViewerState();
+  ViewerWindows = {};
   Shell.ProgramFolder = programFolder;
   if (!ui::InitUi()) {
     std::fprintf(stderr, "QVX: no display; start the stitcher on an X11 desktop.\n");

@@ -12,6 +12,7 @@
 #include "shell/blanks.h"
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
+#include "shell/viewer.h"
 
 namespace qvx {
 namespace {
@@ -79,6 +80,7 @@ int RunFileDialog(ui::Window owner, const std::string& title, std::string& fileN
 }
 
 void SavePanoramaAs(ui::Window owner, const std::string& initialFolder, const std::string& title) {
+  ClearViewerMotionFlags();
   std::string name;
   uint32_t flags = kFileDialogFlags;
   const std::vector<ui::FileFilter> filter = {

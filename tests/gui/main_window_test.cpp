@@ -343,6 +343,10 @@ TEST_F(StitcherTest, AFirstLoadedSetCreatesTheViewWindowsAndEnablesTheSetCommand
     EXPECT_EQ(GetMenuState(Shell.Menus.Modes, 1, MF_BYPOSITION), MF_POPUP);
     for (int id : {410, 429, 430, 615})
       EXPECT_TRUE(IsEnabled(FindControl(main, id))) << id;
+    ASSERT_TRUE(ChooseMenu(main, 513));
+    EXPECT_EQ(Settings.ViewerSizeIndex, 5);
+    EXPECT_EQ(MenuState(main, 513), MF_CHECKED);
+    EXPECT_EQ(MenuState(main, 512), 0);
 
     Close(work);
     EXPECT_TRUE(IsWindow(work)) << "the view windows' close boxes do not close them";
