@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "engine/host.h"
 #include "engine/state.h"
@@ -109,8 +108,9 @@ TEST_F(StitcherTest, MainWindowShowsItsMenusToolbarAndLabels) {
       EXPECT_EQ(TextColour(label), l.text_colour) << l.id;
       EXPECT_EQ(BackgroundColour(label), l.back) << l.id;
     }
-    EXPECT_TRUE(std::regex_match(Text(FindControl(main, kDateLabel)),
-                                 std::regex("[01][0-9]-[0-3][0-9]-20[0-9][0-9]")));
+    EXPECT_EQ(Text(FindControl(main, kDateLabel)), TodayText());
+    EXPECT_EQ(TodayText().size(), 10u) << "MM-DD-YYYY";
+    EXPECT_EQ(TodayText().substr(2, 1) + TodayText().substr(5, 1), "--");
     SaveScreenshot(main, "main_window.png");
     ExitStitcher();
   });
