@@ -54,14 +54,17 @@ Window Label(Window parent, int id, const std::string& text, int x, int y, int w
   return label;
 }
 
-// Flag toggle of a ticked menu item: ticked (exactly 8) becomes plain and the field 0,
-// anything else becomes ticked and the field 1. Returns the state that was read.
-int ToggleMenuFlag(int command, int32_t& field) {
+// Flips the tick of a menu item: ticked (a state of exactly 8) becomes plain, anything
+// else ticked. Returns the state that was read.
+int FlipMenuTick(int command) {
   const int state = GetMenuState(Shell.Menus.MenuBar, command, MF_BYCOMMAND);
-  const bool ticked = state == MF_CHECKED;
-  CheckMenuItem(Shell.Menus.MenuBar, command, ticked ? MF_UNCHECKED : MF_CHECKED);
-  field = ticked ? 0 : 1;
+  CheckMenuItem(Shell.Menus.MenuBar, command, state == MF_CHECKED ? MF_UNCHECKED : MF_CHECKED);
   return state;
+}
+
+// The flag toggle of a settings field: 0 when the item was ticked, else 1.
+void ToggleSettingsFlag(int command, int32_t& field) {
+  field = FlipMenuTick(command) == MF_CHECKED ? 0 : 1;
 }
 
 void OpenManual(const char* name) {
@@ -127,7 +130,7 @@ void DispatchCommand(Window window, int command) {
       ApplyViewerSize();
       break;
     case kCmdDrumImages:
-      ToggleMenuFlag(kCmdDrumImages, Settings.DrumImages);
+      ToggleSettingsFlag(kCmdDrumImages, Settings.DrumImages);
       break;
     case kCmdEmblemer:
       StartEmblemer();
@@ -139,15 +142,13 @@ void DispatchCommand(Window window, int command) {
       ComposePanorama();
       break;
     case kCmdTooltips:
-      ToggleMenuFlag(kCmdTooltips, Settings.TooltipsOn);
+      ToggleSettingsFlag(kCmdTooltips, Settings.TooltipsOn);
       break;
-    case kCmdSeamLines: {
-      int32_t shown = 0;
-      Shell.SeamLinesHidden = ToggleMenuFlag(kCmdSeamLines, shown);
+    case kCmdSeamLines:
+      Shell.SeamLinesHidden = FlipMenuTick(kCmdSeamLines);
       if (Shell.MainWindows[kWorkViewWindow] != kNoWindow)
         RepaintNow(Shell.MainWindows[kWorkViewWindow]);
       break;
-    }
     case kCmdLoadUserIni:
       LoadUserSettingsFile(window, SettingsText(Settings.SaveDir), "Load INI file");
       break;
@@ -155,7 +156,7 @@ void DispatchCommand(Window window, int command) {
       SaveSettingsFile();
       break;
     case kCmdSoundOff:
-      ToggleMenuFlag(kCmdSoundOff, Settings.SoundOff);
+      ToggleSettingsFlag(kCmdSoundOff, Settings.SoundOff);
       break;
     case kCmdUsersGuide:
       OpenManual("qvx.pdf");
