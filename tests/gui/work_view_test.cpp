@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "engine/compose.h"
 #include "engine/state.h"
 #include "engine/work_images.h"
 #include "platform/automation.h"
 #include "platform/ui.h"
 #include "shell/logo_strip.h"
+#include "shell/shell_host.h"
 #include "shell/shell_state.h"
+#include "tests/gui/stitcher_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace qvx {
@@ -291,6 +296,59 @@ TEST_F(WorkViewWindowTest, FitPanoramaToWindowFillsTheViewWidth) {
   const Capture c = CaptureWindow(view);
   EXPECT_EQ(c.At(0, 250), kGrey);
   EXPECT_EQ(c.At(847, 250), kGrey);
+}
+
+// A landscape around the whole panorama (width w, height h; y from the bottom): sky,
+// hills and ground, so that the rectangles placed from it line up.
+uint32_t Landscape(int x, int y, int w, int h) {
+  const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
+  const double pi = 3.14159265358979;
+  const double hills = 0.38 + 0.06 * std::sin(u * 6 * pi) + 0.03 * std::sin(u * 22 * pi + 1);
+  auto rgb = [](double r, double g, double b) {
+    return RGB(std::clamp(static_cast<int>(r), 0, 255), std::clamp(static_cast<int>(g), 0, 255),
+               std::clamp(static_cast<int>(b), 0, 255));
+  };
+  if (v > hills) {
+    const double t = (v - hills) / (1 - hills);
+    return rgb(170 - 120 * t, 200 - 110 * t, 240 - 60 * t);
+  }
+  if (v > 0.3) return rgb(70, 110 + 40 * std::sin(u * 90), 60);
+  return rgb(120 + 130 * v, 100 + 100 * v, 70 + 30 * v);
+}
+
+TEST_F(WorkViewWindowTest, ComposeStampsTheLogoAndRepaintsTheViewThroughTheShellHost) {
+  ShellHost shellHost;
+  SetHost(&shellHost);
+  const int W = Engine.PanoramaWidth, H = Engine.PanoramaHeight, half = Engine.HalfSize;
+  // Each rectangle cut from the landscape where it is placed; rectangles 2 and 3 a little
+  // brighter and darker, as shots of a set are.
+  const int first[3] = {0, Engine.Rect2X - 1, Engine.Rect3X - 1};
+  const int shade[3] = {0, 12, -10};
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 1; r <= kS; ++r) {
+      for (int c = 1; c <= kS; ++c) {
+        const int x = k == 0 ? (c <= half ? Engine.Rect1LeftHalfX + c : c - half) : first[k] + c;
+        const uint32_t p = Landscape((x - 1 + W) % W, std::min(r + (k == 0 ? 0 : 1), H), W, H);
+        auto channel = [&](int shift) {
+          return std::clamp(static_cast<int>(p >> shift & 0xFF) + shade[k], 0, 255);
+        };
+        WorkRectOf(k + 1).At(c, r) = RGB(channel(16), channel(8), channel(0));
+      }
+    }
+  }
+  Logo.LogoStrip.assign(static_cast<size_t>(W) * 4 * 10, 0xFF);  // ten white rows
+  Engine.WorkArea = kWorkAreaRect2;
+  FitPanoramaToWindow();
+  ComposePanorama();
+  SetHost(nullptr);
+
+  EXPECT_EQ(Engine.Panorama.At(W / 2, 1) & 0xFFFFFF, 0xFFFFFFu);
+  // Fitted: 848 x 424 screen pixels from row 80; the ten stamped rows are its last 14.
+  const Capture c = CaptureWindow(view);
+  EXPECT_EQ(c.At(424, 500), 0xFFFFFFu);
+  EXPECT_NE(c.At(424, 480), 0xFFFFFFu) << "ground above the logo";
+  EXPECT_EQ(c.At(424, 79), kViewBackground);
+  test::SaveScreenshot(view, "work-view.png");
 }
 
 }  // namespace
