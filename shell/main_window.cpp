@@ -2,10 +2,13 @@
 
 #include <ctime>
 
+#include "engine/auto_mode.h"
+#include "engine/colour.h"
 #include "engine/compose.h"
 #include "engine/host.h"
 #include "engine/projection.h"
 #include "engine/settings_record.h"
+#include "engine/sharpen.h"
 #include "engine/state.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -100,10 +103,19 @@ void DispatchCommand(Window window, int command) {
     case kCmdInfo:
       ShowInfoBox();
       break;
+    case kCmdUndo:
+      UpdateToolsPanels();
+      UndoAdjustments();
+      break;
     case kCmdSave:
       UpdateToolsPanels();
       Engine.PendingAction = kActionNone;
+      RunPendingAutoStep();
       SavePanoramaAs(window, SettingsText(Settings.SaveDir), "Save OV frame");
+      break;
+    case kCmdSharpen:
+      SharpenPanorama();
+      TheHost().RefreshPanoramaView();
       break;
     case kCmdCompileAutomatic:
     case kCmdCompileManual:
@@ -429,6 +441,7 @@ void OpenFisheyeSet(int (*runSetDialog)()) {
   const Window work = Shell.MainWindows[kWorkViewWindow];
   Engine.PendingAction = kActionStitch;
   TheHost().FitPanoramaToWindow();
+  RunPendingAutoStep();
   Engine.DistanceHorz = Settings.DistanceHorz;
   Engine.DistanceVert = Settings.DistanceVert;
   Engine.AngleRange = 2.0 * Engine.Pi;
@@ -446,7 +459,9 @@ void OpenFisheyeSet(int (*runSetDialog)()) {
     ProjectFisheyesFull();
   }
   Engine.WorkArea = kWorkAreaRect1;
+  ApplyAutoRotate();
   ComposePanorama();
+  ApplyAutoNormalize();
   EnableLoadedSetCommands();
   Engine.BusyFlag = 0;
   Engine.PendingAction = kActionNone;

@@ -32,43 +32,52 @@ TEST_F(StitcherTest, MainWindowShowsItsMenusToolbarAndLabels) {
     struct Item {
       int command;
       int state;
+      const char* text;
     } items[] = {
-        {kCmdOpenFisheyes, 0},
-        {kCmdInfo, 0},
-        {kCmdUndo, MF_GRAYED},
-        {kCmdSave, MF_GRAYED},
-        {kCmdExit, 0},
-        {kCmdPortrait, 0},
-        {kCmdLandscape, MF_CHECKED},
-        {509, 0},
-        {510, 0},
-        {511, 0},
-        {512, MF_CHECKED},
-        {513, 0},
-        {514, 0},
-        {kCmdCompileAutomatic, MF_CHECKED},
-        {kCmdCompileManual, 0},
-        {kCmdDrumImages, 0},
-        {kCmdEmblemer, 0},
-        {kCmdAddLogo, MF_GRAYED},
-        {kCmdSharpen, MF_GRAYED},
-        {kCmdGaussian, MF_GRAYED},
-        {kCmdOptions, 0},
-        {kCmdTooltips, MF_CHECKED},
-        {kCmdSeamLines, MF_CHECKED},
-        {kCmdLoadUserIni, 0},
-        {kCmdSaveUserIni, 0},
-        {kCmdSoundOff, 0},
-        {kCmdUsersGuide, 0},
-        {kCmdQuickStart, 0},
-        {kCmdEquipmentGuide, 0},
-        {kCmdEquipmentNew, 0},
-        {kCmdOnTheNet, 0},
-        {kCmdAbout, 0},
+        {kCmdOpenFisheyes, 0, "&Open Fisheyes\tCtrl+O"},
+        {kCmdInfo, 0, "&Info\tCtrl+N"},
+        {kCmdUndo, MF_GRAYED, "&Undo\tCtrl+Z"},
+        {kCmdSave, MF_GRAYED, "&Save\tCtrl+S"},
+        {kCmdExit, 0, "&Exit\tAlt+F4"},
+        {kCmdPortrait, 0, "&Portait"},
+        {kCmdLandscape, MF_CHECKED, "&Landscape"},
+        {509, 0, "&Size 300x224"},
+        {510, 0, "&Size 320x240"},
+        {511, 0, "&Size 360x270"},
+        {512, MF_CHECKED, "&Size 400x300"},
+        {513, 0, "&Size 480x360"},
+        {514, 0, "&Size 640x480"},
+        {kCmdCompileAutomatic, MF_CHECKED, "&Compile automatic"},
+        {kCmdCompileManual, 0, "&Compile manual"},
+        {kCmdDrumImages, 0, "Drum Fisheye images"},
+        {kCmdEmblemer, 0, "Emblemer\tF7"},
+        {kCmdAddLogo, MF_GRAYED, "&Add the Logo\tCtrl+A"},
+        {kCmdSharpen, MF_GRAYED, "Sharpen\tF8"},
+        {kCmdGaussian, MF_GRAYED, "Gaussian\tF9"},
+        {kCmdOptions, 0, "&Options\tCtrl+T"},
+        {kCmdTooltips, MF_CHECKED, "&Enable tooltip help"},
+        {kCmdSeamLines, MF_CHECKED, "&Enable line of the seam center"},
+        {kCmdLoadUserIni, 0, "&Load a user's INI file"},
+        {kCmdSaveUserIni, 0, "&Save a user's INI file"},
+        {kCmdSoundOff, 0, "&Sound support OFF\tCtrl+C"},
+        {kCmdUsersGuide, 0, "User's guide\tF1"},
+        {kCmdQuickStart, 0, "&Quick Start Guide"},
+        {kCmdEquipmentGuide, 0, "&Equipment Guide"},
+        {kCmdEquipmentNew, 0, "&Equipment New"},
+        {kCmdOnTheNet, 0, "&Orbivista on the Net"},
+        {kCmdAbout, 0, "&About Stitcher"},
     };
-    for (const Item& item : items)
-      EXPECT_EQ(MenuState(main, item.command), item.state) << item.command;
     const ShellMenus& m = Shell.Menus;
+    for (const Item& item : items) {
+      EXPECT_EQ(MenuState(main, item.command), item.state) << item.command;
+      EXPECT_EQ(GetMenuString(m.MenuBar, item.command, MF_BYCOMMAND), item.text) << item.command;
+    }
+    const char* titles[] = {"&File", "&Modes", "&Tools", "&Options", "&Help"};
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(GetMenuString(m.MenuBar, i, MF_BYPOSITION), titles[i]);
+    EXPECT_EQ(GetMenuString(m.Modes, 0, MF_BYPOSITION), "&Fisheye mode");
+    EXPECT_EQ(GetMenuString(m.Modes, 1, MF_BYPOSITION), "&Viewer window size");
+    EXPECT_EQ(GetMenuString(m.Modes, 3, MF_BYPOSITION), "&Compile options");
     EXPECT_EQ(Items(m.MenuBar), 5);
     EXPECT_EQ(Items(m.File), 8);
     EXPECT_EQ(Items(m.Modes), 5);
