@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "shell/about_box.h"
 #include "shell/product_texts.h"
+#include "shell/set_dialog.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
@@ -100,6 +101,9 @@ void RepaintNow(Window window) {
 
 void DispatchCommand(Window window, int command) {
   switch (command) {
+    case kCmdOpenFisheyes:
+      OpenFisheyeSet(LoadFisheyeSetDialog);
+      break;
     case kCmdInfo:
       ShowInfoBox();
       break;

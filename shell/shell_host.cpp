@@ -2,6 +2,7 @@
 
 #include "platform/ui.h"
 #include "shell/main_window.h"
+#include "shell/positioning_dialog.h"
 #include "shell/shell_state.h"
 #include "shell/trace_log.h"
 #include "shell/ui_services.h"
@@ -110,6 +111,10 @@ void ShellHost::AppendLogLine(const std::string& line) {
 
 void ShellHost::ShowMessage(const std::string& title, const std::string& text) {
   ui::MessageBox(Shell.MainWindows[kMainWindow], text, title, ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+int ShellHost::RunCirclePositioningDialog() {
+  return ShowCirclePositioningDialog();
 }
 
 }  // namespace qvx

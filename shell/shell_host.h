@@ -30,6 +30,7 @@ class ShellHost : public Host {
   void PlaySound(const std::string& name, const std::string& type) override;
   void AppendLogLine(const std::string& line) override;
   void ShowMessage(const std::string& title, const std::string& text) override;
+  int RunCirclePositioningDialog() override;
 };
 
 }  // namespace qvx

@@ -1,15 +1,14 @@
 // A clean program state for each test of the set and positioning dialogs, under Xvfb:
 // the ui layer, the shell's, the engine's and the decoded picture's state, built-in
-// settings whose folders are a scratch folder, and the shell's host installed.
+// settings whose folders are a scratch folder, and the shell's host installed. Tests act
+// inside the dialogs' own loops through When (stitcher_fixture.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "codecs/decoded_picture.h"
 #include "engine/host.h"
@@ -22,54 +21,19 @@
 #include "shell/set_dialog.h"
 #include "shell/shell_host.h"
 #include "shell/shell_state.h"
+#include "tests/gui/stitcher_fixture.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
 
-// Steps a test takes from within whatever message loop the program runs at the time (a
-// dialog's wait loop, the loader's pump passes): every few milliseconds each waiting step
-// whose condition holds is taken out and run. A step whose condition has not held after
-// 20 seconds fails the test and ends the waiting dialogs.
-struct PendingStep {
-  std::function<bool()> ready;
-  std::function<void()> action;
-  std::chrono::steady_clock::time_point deadline;
-};
-inline std::vector<PendingStep> pending_steps;
-inline constexpr int kStepTimerId = 1;
-
-inline intptr_t StepPollerProc(ui::Window, const ui::Message& m) {
-  if (m.msg != ui::WM_TIMER || m.id != kStepTimerId) return 0;
-  for (size_t i = 0; i < pending_steps.size();) {
-    if (pending_steps[i].ready()) {
-      PendingStep step = std::move(pending_steps[i]);
-      pending_steps.erase(pending_steps.begin() + static_cast<ptrdiff_t>(i));
-      step.action();  // may add steps and run loops of its own
-      i = 0;
-    } else if (std::chrono::steady_clock::now() > pending_steps[i].deadline) {
-      pending_steps.erase(pending_steps.begin() + static_cast<ptrdiff_t>(i));
-      ADD_FAILURE() << "a test step never became ready";
-      Shell.SetDialogState = 1;
-      Positioning.EndValue = -1;
-    } else {
-      ++i;
-    }
-  }
-  return 1;
-}
-
-// Runs `action` once `ready` holds, from within the message loop running then.
-inline void WhenReady(std::function<bool()> ready, std::function<void()> action) {
-  pending_steps.push_back({std::move(ready), std::move(action),
-                           std::chrono::steady_clock::now() + std::chrono::seconds(20)});
-}
-
-// Runs `actions` on the top-level window with `caption` once it is open.
+// Runs `actions` on the top-level window with `caption`, from within the message loop
+// running then, once that window is shown (after the steps queued before it).
 inline void WithWindow(const std::string& caption, std::function<void(ui::Window)> actions) {
-  WhenReady([caption] { return ui::automation::FindWindowByCaption(caption) != ui::kNoWindow; },
-            [caption, actions = std::move(actions)] {
-              actions(ui::automation::FindWindowByCaption(caption));
-            });
+  When(
+      [caption] { return ui::automation::IsVisible(ui::automation::FindWindowByCaption(caption)); },
+      [caption, actions = std::move(actions)] {
+        actions(ui::automation::FindWindowByCaption(caption));
+      });
 }
 
 class DialogTest : public ::testing::Test {
@@ -89,14 +53,8 @@ class DialogTest : public ::testing::Test {
     Shell.ProgramFolder = Shell.StartFolder = Shell.FisheyeFolder = folder.Path();
     Shell.LogoFolder = folder.Path() + "/";
     SetHost(&host);
-    pending_steps.clear();
-    const ui::Window poller = ui::CreateDialog({"test steps", 0, 0, 10, 10}, ui::kNoWindow);
-    ui::ShowModeless(poller, StepPollerProc, false);
-    ui::SetTimer(poller, kStepTimerId, 5);
   }
   void TearDown() override {
-    EXPECT_TRUE(pending_steps.empty()) << "steps left untaken";
-    pending_steps.clear();
     SetHost(nullptr);
     ui::ResetUi();
     ResetEngineState();

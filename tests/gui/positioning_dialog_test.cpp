@@ -33,11 +33,11 @@ class PositioningDialogTest : public DialogTest {
   // Runs the dialog; `actions` act on it once its pane has been painted.
   int RunDialog(std::function<void(Window dialog, Window pane)> actions) {
     Engine.PaneScale = 0;
-    WhenReady([] { return Engine.PaneScale != 0; },
-              [actions] {
-                const Window dialog = FindWindowByCaption(kPositioningCaption);
-                actions(dialog, Positioning.PositioningPane);
-              });
+    When([] { return Engine.PaneScale != 0; },
+         [actions] {
+           const Window dialog = FindWindowByCaption(kPositioningCaption);
+           actions(dialog, Positioning.PositioningPane);
+         });
     return ShowCirclePositioningDialog();
   }
 
@@ -240,12 +240,12 @@ TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
     EXPECT_EQ(shot.At(82, 100), RGB(128, 128, 128));
     EXPECT_EQ(shot.At(60, 100), RGB(0, 0, 0));
     // The dialog's wait loop writes the time of day into its clock now and then.
-    WhenReady([dialog] { return !Text(Control(dialog, kPosClockLabel)).empty(); },
-              [dialog] {
-                EXPECT_TRUE(std::regex_match(Text(Control(dialog, kPosClockLabel)),
-                                             std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
-                Click(Control(dialog, kPosStitchButton));
-              });
+    When([dialog] { return !Text(Control(dialog, kPosClockLabel)).empty(); },
+         [dialog] {
+           EXPECT_TRUE(std::regex_match(Text(Control(dialog, kPosClockLabel)),
+                                        std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
+           Click(Control(dialog, kPosStitchButton));
+         });
   });
 }
 
