@@ -4,6 +4,8 @@ namespace qvx {
 
 DecodedState Decoded;
 
-void ResetDecodedState() { Decoded = DecodedState{}; }
+void ResetDecodedState() {
+  Decoded = DecodedState{};
+}
 
 }  // namespace qvx

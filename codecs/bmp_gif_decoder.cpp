@@ -1,0 +1,106 @@
+// BMP and GIF decoding through stb_image.
+//
+// In:  a whole BMP (uncompressed or bit-field, 1 to 32 bits per pixel, either row order)
+//      or GIF file in memory.
+// Out: the picture at its pixel size, bottom row first, 0x00RRGGBB. The alpha of a
+//      32-bit BMP is ignored; a GIF gives its first frame at the size of its logical
+//      screen, transparent pixels black, as a picture drawn onto a black bitmap looks.
+//
+// The header is checked here before stb sees it: sizes beyond the limits are refused,
+// and so is a BMP whose pixel data would run past the end of the file (stb would read
+// the missing bytes as black and take memory for a size the file does not hold).
+#include <climits>
+#include <cstdlib>
+
+#include "codecs/decoded_picture.h"
+#include "codecs/picture_decoders.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_MAX_DIMENSIONS 65535
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace qvx {
+namespace {
+
+uint32_t Le16(std::span<const uint8_t> b, size_t at) {
+  return b[at] | (b[at + 1] << 8);
+}
+uint32_t Le32(std::span<const uint8_t> b, size_t at) {
+  return Le16(b, at) | (static_cast<uint32_t>(Le16(b, at + 2)) << 16);
+}
+
+// Whether a BMP's header describes a picture within the limits whose pixel data the
+// file holds in full. Header layouts: the 12-byte OS/2 core header and the 40-byte (and
+// longer) Windows header.
+bool BmpHeaderFits(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 26) return false;
+  const uint32_t dataOffset = Le32(bytes, 10);
+  const uint32_t headerSize = Le32(bytes, 14);
+  int64_t width, height;
+  uint32_t bitsPerPixel, compression = 0;
+  if (headerSize == 12) {
+    width = Le16(bytes, 18);
+    height = Le16(bytes, 20);
+    bitsPerPixel = Le16(bytes, 24);
+  } else {
+    if (bytes.size() < 34) return false;
+    width = static_cast<int32_t>(Le32(bytes, 18));
+    height = std::llabs(static_cast<int32_t>(Le32(bytes, 22)));
+    bitsPerPixel = Le16(bytes, 28);
+    compression = Le32(bytes, 30);
+  }
+  if (!PictureSizeAllowed(width, height)) return false;
+  // Run-length coded BMPs (compression 1 and 2) are refused by stb; for the others the
+  // rows are padded to 4 bytes.
+  if (compression == 1 || compression == 2) return false;
+  const int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+  return static_cast<int64_t>(dataOffset) + rowBytes * height <= static_cast<int64_t>(bytes.size());
+}
+
+bool GifHeaderFits(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 10 && PictureSizeAllowed(Le16(bytes, 6), Le16(bytes, 8));
+}
+
+}  // namespace
+
+bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out) {
+  out.Release();
+  const PictureFormat format = SniffPictureFormat(bytes);
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return false;
+  if (format == PictureFormat::Bmp ? !BmpHeaderFits(bytes)
+                                   : format != PictureFormat::Gif || !GifHeaderFits(bytes)) {
+    return false;
+  }
+
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
+                                        &height, &channels, 4);
+  if (rgba == nullptr) return false;
+  const bool allocated =
+      PictureSizeAllowed(width, height) && AllocateDecodedPicture(out, width, height);
+  if (allocated) {
+    // stb gives the top row first.
+    for (int y = 0; y < height; ++y) {
+      const stbi_uc* src = rgba + static_cast<size_t>(y) * width * 4;
+      uint32_t* dst = out.Row(height - 1 - y);
+      for (int x = 0; x < width; ++x, src += 4) {
+        dst[x] = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
+      }
+    }
+  }
+  stbi_image_free(rgba);
+  return allocated;
+}
+
+}  // namespace qvx

@@ -1,0 +1,116 @@
+// The public decoding entry points: the choice of decoder, the move into `Decoded`, and
+// the aspect step that turns a picture of about 3:2 into 4:3.
+#include "codecs/decode.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "base/parallel.h"
+#include "base/rounding.h"
+#include "codecs/decoded_picture.h"
+#include "codecs/file_reader.h"
+#include "codecs/picture_decoders.h"
+
+namespace qvx {
+
+bool PictureSizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
+         width * height <= kMaxDecodedPixels;
+}
+
+PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes) {
+  auto startsWith = [&](const char* magic) {
+    const size_t n = std::strlen(magic);
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+  };
+  if (startsWith("\xFF\xD8\xFF")) return PictureFormat::Jpeg;
+  if (startsWith("BM")) return PictureFormat::Bmp;
+  if (startsWith("GIF87a") || startsWith("GIF89a")) return PictureFormat::Gif;
+  return PictureFormat::Unknown;
+}
+
+bool AllocateDecodedPicture(PixelImage& picture, int width, int height) {
+  if (!picture.Allocate(width, height, kDecodedSpareRows, 0)) return false;
+  constexpr uintptr_t kPage = 4096, kHugePage = uintptr_t{2} << 20;
+  const auto first = reinterpret_cast<uintptr_t>(picture.FirstPixel());
+  const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (first + picture.CellCount() * sizeof(uint32_t)) & ~(kPage - 1);
+  // Only a hint: where it is refused, the pages come 4 KiB at a time as before.
+  if (end > begin && end - begin >= 2 * kHugePage) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  return true;
+}
+
+// In:  w x h picture, h rows and the spare rows above them.
+// Out: w x h' with h' = w / h x h / 1.333333 when 1.48 < w / h < 1.52 (strict, the bounds
+//      as 32-bit floats), the old rows copied o rows up; everything else black.
+bool PadPictureToFourThirds(PixelImage& picture) {
+  const int width = picture.Width();
+  const int height = picture.Height();
+  if (width <= 0 || height <= 0) return true;
+  const long double ratio = static_cast<long double>(width) / height;
+  if (!(ratio > 1.48f && ratio < 1.52f)) return true;
+
+  const int32_t paddedHeight = RoundToInt(ratio * height / 1.333333f);
+  // o is -1 only when h' = h (pictures fewer than 8 rows high); such a picture keeps its
+  // bottom row at row 0 instead of losing it below the array.
+  const int32_t offset = std::max(RoundToInt((paddedHeight - height) / 2.0L - 1), 0);
+
+  PixelImage padded;
+  if (!AllocateDecodedPicture(padded, width, paddedHeight)) return false;
+  const PixelImage& source = picture;
+  ParallelBands(height, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      std::memcpy(padded.FirstPixel() + static_cast<size_t>(r + offset) * width,
+                  source.FirstPixel() + static_cast<size_t>(r) * width, 4 * size_t(width));
+    }
+  });
+  picture = std::move(padded);
+  return true;
+}
+
+void PadToFourThirds() {
+  if (!PadPictureToFourThirds(Decoded.DecodedPicture)) return;
+  Decoded.DecodedWidth = Decoded.DecodedPicture.Width();
+  Decoded.DecodedHeight = Decoded.DecodedPicture.Height();
+}
+
+bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
+  PixelImage picture;
+  bool decoded = false;
+  switch (SniffPictureFormat(bytes)) {
+    case PictureFormat::Jpeg:
+      decoded = DecodeJpeg(bytes, picture);
+      break;
+    case PictureFormat::Bmp:
+    case PictureFormat::Gif:
+      decoded = DecodeBmpOrGif(bytes, picture);
+      break;
+    case PictureFormat::Unknown:
+      break;
+  }
+  if (!decoded || !PadPictureToFourThirds(picture)) return false;
+  Decoded.DecodedWidth = picture.Width();
+  Decoded.DecodedHeight = picture.Height();
+  Decoded.DecodedPicture = std::move(picture);
+  return true;
+}
+
+bool DecodePictureFile(const std::string& fileName) {
+  std::string tail = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (tail == ".tif") return LoadTiffFile(fileName) == 1;
+
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(fileName, INT_MAX, bytes)) return false;
+  return LoadPictureFromMemory(bytes);
+}
+
+}  // namespace qvx

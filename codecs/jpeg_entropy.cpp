@@ -1,0 +1,118 @@
+// Entropy coding: the one interleaved scan.
+//
+// In:  the quantised coefficients and the four Huffman tables.
+// Out: the SOS segment and the entropy-coded data, appended to JpegStream: every MCU in raster
+//      order, each the Y, Cb and Cr block of one 8 x 8 area; a 0x00 stuffed after every 0xFF
+//      byte; the last byte completed with 1 bits.
+//
+// The stream was sized from the statistics pass (the coded size E, at most doubled by
+// stuffing), so the writer appends without checks.
+
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+#include "codecs/jpeg_internal.h"
+
+namespace qvx {
+namespace {
+
+constexpr int kZrl = 0xF0;
+constexpr int kEob = 0x00;
+
+// The code of `symbol`, followed by the `extraBits` low bits of `value` (of value - 1 when it is
+// negative): at most 16 + 11 bits.
+inline void PutCoded(JpegBitWriter& writer, const HuffmanTable& table, int symbol, int extraBits,
+                     int32_t value) {
+  assert(table.CodeValue[symbol] >= 0 && "a symbol the statistics pass did not count");
+  const int codeLength = std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
+  const uint32_t valueBits =
+      static_cast<uint32_t>(value - (value < 0 ? 1 : 0)) & ((1u << extraBits) - 1);
+  writer.Put((static_cast<uint32_t>(table.CodeValue[symbol]) << extraBits) | valueBits,
+             codeLength + extraBits);
+}
+
+}  // namespace
+
+void JpegBitWriter::PutBits(uint32_t topBit, uint32_t value) {
+  if (topBit == 0) return;
+  const int count = std::bit_width(topBit);
+  const uint32_t mask = count == 32 ? ~0u : (1u << count) - 1;
+  Put(value & mask, count);
+}
+
+void JpegBitWriter::FlushBuffer() {
+  // A byte 0xFF in the buffer is a zero byte in its complement.
+  const uint64_t inverse = ~buffer_;
+  if (((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) == 0) {
+    const uint64_t bigEndian = __builtin_bswap64(buffer_);
+    std::memcpy(out_, &bigEndian, 8);
+    out_ += 8;
+    return;
+  }
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    const uint8_t byte = static_cast<uint8_t>(buffer_ >> shift);
+    *out_++ = byte;
+    if (byte == 0xFF) *out_++ = 0x00;
+  }
+}
+
+uint8_t* JpegBitWriter::Finish() {
+  int pending = 64 - freeBits_;
+  uint64_t bits = buffer_;
+  const int pad = (8 - pending % 8) % 8;
+  if (pad > 0) {
+    bits = (bits << pad) | ((1u << pad) - 1);
+    pending += pad;
+  }
+  for (int shift = pending - 8; shift >= 0; shift -= 8) {
+    const uint8_t byte = static_cast<uint8_t>(bits >> shift);
+    *out_++ = byte;
+    if (byte == 0xFF) *out_++ = 0x00;
+  }
+  buffer_ = 0;
+  freeBits_ = 64;
+  return out_;
+}
+
+void EncodeBlock(JpegBitWriter& writer, const int16_t* coefficients, size_t& index,
+                 int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable) {
+  const int16_t* block = coefficients + index;
+  const int32_t difference = block[0] - previousDc;
+  previousDc = block[0];
+  const int category = BitLength(difference);
+  PutCoded(writer, dcTable, category, category, difference);
+
+  uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
+  int last = 0;
+  while (nonzero != 0) {
+    const int pos = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    int run = pos - last - 1;
+    for (; run > 15; run -= 16)
+      PutCoded(writer, acTable, kZrl, 0, 0);
+    const int size = BitLength(block[pos]);
+    PutCoded(writer, acTable, run * 16 + size, size, block[pos]);
+    last = pos;
+  }
+  if (last != 63) PutCoded(writer, acTable, kEob, 0, 0);
+  index += 64;
+}
+
+void WriteScans(JpegEncoder& enc) {
+  WriteSos(enc);
+  JpegBitWriter writer(enc.JpegStream.data() + enc.JpegStreamLength);
+  size_t index[kJpegComponents] = {};
+  int32_t previousDc[kJpegComponents] = {};
+  const size_t mcus = enc.BlockCount();
+  for (size_t mcu = 0; mcu < mcus; ++mcu) {
+    for (int comp = 0; comp < kJpegComponents; ++comp) {
+      const int t = kJpegHuffTableOf[comp];
+      EncodeBlock(writer, enc.Coefficients[comp].get(), index[comp], previousDc[comp],
+                  enc.DcTables[t], enc.AcTables[t]);
+    }
+  }
+  enc.JpegStreamLength = static_cast<size_t>(writer.Finish() - enc.JpegStream.data());
+}
+
+}  // namespace qvx

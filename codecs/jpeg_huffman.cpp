@@ -1,0 +1,205 @@
+// Huffman tables made for the picture.
+//
+// In:  the quantised coefficients of the three components.
+// Out: the DC and AC tables 0 (Y) and 1 (Cb and Cr): optimal code lengths limited to 16 bits
+//      (JPEG standard, Annex K.2 and K.3), canonical codes (Annex C); and the size of the
+//      entropy-coded data in bytes, stuffing bytes not included.
+//
+// Symbols: a DC symbol is the size category 0..11 of the difference from the previous block's
+// DC; an AC symbol is run x 16 + size, with 0xF0 (ZRL) for 16 zeros and 0x00 (EOB) for a block
+// whose remaining coefficients are all 0.
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <mutex>
+
+#include "base/parallel.h"
+#include "codecs/jpeg_internal.h"
+
+namespace qvx {
+namespace {
+
+constexpr int kZrl = 0xF0;
+constexpr int kEob = 0x00;
+
+struct SymbolCounts {
+  int64_t dc[2][257];
+  int64_t ac[2][257];
+};
+
+// Counts the symbols of blocks firstBlock..endBlock-1 of one component; the DC differences
+// start from the block before firstBlock, as the scan codes them.
+void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock, int64_t* dcCounts,
+                 int64_t* acCounts) {
+  int32_t previousDc = firstBlock == 0 ? 0 : coefficients[(firstBlock - 1) * 64];
+  for (size_t b = firstBlock; b < endBlock; ++b) {
+    const int16_t* block = coefficients + b * 64;
+    ++dcCounts[BitLength(block[0] - previousDc)];
+    previousDc = block[0];
+
+    uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
+    int last = 0;
+    while (nonzero != 0) {
+      const int pos = std::countr_zero(nonzero);
+      nonzero &= nonzero - 1;
+      int run = pos - last - 1;
+      for (; run > 15; run -= 16)
+        ++acCounts[kZrl];
+      ++acCounts[run * 16 + BitLength(block[pos])];
+      last = pos;
+    }
+    if (last != 63) ++acCounts[kEob];
+  }
+}
+
+int CodeLength(const HuffmanTable& table, int symbol) {
+  return std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
+}
+
+}  // namespace
+
+void BuildOptimalHuffmanTable(HuffmanTable& table, int64_t counts[257]) {
+  int codeSize[257] = {};
+  int next[257];  // the symbol chained behind each symbol, -1 at the end of a chain
+  std::fill(std::begin(next), std::end(next), -1);
+  counts[256] = 1;  // reserved: no real symbol gets the code of all 1 bits
+
+  for (;;) {
+    // The least nonzero count c1 and the next least c2; among equal counts the higher
+    // symbol comes first.
+    int c1 = -1, c2 = -1;
+    int64_t least = std::numeric_limits<int64_t>::max();
+    int64_t second = least;
+    for (int i = 0; i <= 256; ++i) {
+      const int64_t n = counts[i];
+      if (n == 0 || n > second) continue;
+      if (n <= least) {
+        second = least;
+        c2 = c1;
+        least = n;
+        c1 = i;
+      } else {
+        second = n;
+        c2 = i;
+      }
+    }
+    if (c2 < 0) break;
+
+    counts[c1] += counts[c2];
+    counts[c2] = 0;
+    ++codeSize[c1];
+    while (next[c1] >= 0) {
+      c1 = next[c1];
+      ++codeSize[c1];
+    }
+    next[c1] = c2;
+    ++codeSize[c2];
+    while (next[c2] >= 0) {
+      c2 = next[c2];
+      ++codeSize[c2];
+    }
+  }
+
+  int perLength[258] = {};  // a code can be as long as 256 bits before the limit
+  int longest = 0;
+  for (int i = 0; i <= 256; ++i) {
+    if (codeSize[i] == 0) continue;
+    ++perLength[codeSize[i]];
+    longest = std::max(longest, codeSize[i]);
+  }
+
+  // Limit the lengths to 16 bits (Annex K.3): move pairs of the longest codes up.
+  for (int i = longest; i > 16; --i) {
+    while (perLength[i] > 0) {
+      int j = i - 2;
+      while (perLength[j] == 0)
+        --j;
+      perLength[i] -= 2;
+      perLength[i - 1] += 1;
+      perLength[j + 1] += 2;
+      perLength[j] -= 1;
+    }
+  }
+  // The reserved symbol's code is one of the longest: take it away.
+  --perLength[std::min(longest, 16)];
+  for (int len = 1; len <= 16; ++len)
+    table.Bits[len - 1] = static_cast<uint8_t>(perLength[len]);
+
+  int k = 0;
+  for (int len = 1; len <= longest; ++len) {
+    for (int symbol = 0; symbol < 256; ++symbol) {
+      if (codeSize[symbol] == len) table.HuffVal[k++] = static_cast<uint8_t>(symbol);
+    }
+  }
+  std::fill(counts, counts + 257, 0);
+}
+
+void BuildCanonicalCodes(HuffmanTable& table) {
+  std::fill(std::begin(table.CodeTopBit), std::end(table.CodeTopBit), 0);
+  std::fill(std::begin(table.CodeValue), std::end(table.CodeValue), -1);
+  int32_t code = 0;
+  int32_t top = 1;
+  int k = 0;
+  for (int len = 1; len <= 16; ++len) {
+    for (int i = 0; i < table.Bits[len - 1]; ++i) {
+      const int symbol = table.HuffVal[k++];
+      table.CodeTopBit[symbol] = top;
+      table.CodeValue[symbol] = code++;
+    }
+    code *= 2;
+    top *= 2;
+  }
+}
+
+namespace {
+
+// Builds the table from the counts and returns the bits that its codes and the value bits
+// after them take in the scan.
+int64_t BuildTable(HuffmanTable& table, int64_t counts[257], bool dc) {
+  int64_t counted[256];
+  std::copy(counts, counts + 256, counted);
+  BuildOptimalHuffmanTable(table, counts);
+  BuildCanonicalCodes(table);
+  int64_t bits = 0;
+  for (int s = 0; s < 256; ++s) {
+    if (counted[s] > 0) bits += counted[s] * (CodeLength(table, s) + (dc ? s : s & 15));
+  }
+  return bits;
+}
+
+}  // namespace
+
+int64_t GatherStatistics(JpegEncoder& enc) {
+  SymbolCounts total{};
+  std::mutex totalMutex;
+  // Sums do not depend on the order of the bands.
+  ParallelBands(
+      enc.BlockRows,
+      [&](int begin, int end) {
+        SymbolCounts local{};
+        const size_t firstBlock = static_cast<size_t>(begin) * enc.BlockColumns;
+        const size_t endBlock = static_cast<size_t>(end) * enc.BlockColumns;
+        for (int comp = 0; comp < kJpegComponents; ++comp) {
+          const int t = kJpegHuffTableOf[comp];
+          CountBlocks(enc.Coefficients[comp].get(), firstBlock, endBlock, local.dc[t], local.ac[t]);
+        }
+        std::lock_guard<std::mutex> lock(totalMutex);
+        for (int t = 0; t < 2; ++t) {
+          for (int s = 0; s < 257; ++s) {
+            total.dc[t][s] += local.dc[t][s];
+            total.ac[t][s] += local.ac[t][s];
+          }
+        }
+      },
+      4);
+
+  int64_t bits = 0;
+  for (int t = 0; t < 2; ++t) {
+    bits += BuildTable(enc.DcTables[t], total.dc[t], /*dc=*/true);
+    bits += BuildTable(enc.AcTables[t], total.ac[t], /*dc=*/false);
+  }
+  return (bits + 7) / 8;
+}
+
+}  // namespace qvx

@@ -1,0 +1,228 @@
+// The JPEG encoder's stages and the state they share while one picture is encoded.
+//
+// One encode builds one JpegEncoder and passes it through the stages, in this order:
+//
+//   InitJpegEncoder       size, quality          -> block grid, quantisation tables
+//   TransformComponents   the caller's pixels    -> quantised coefficients of Y, Cb, Cr
+//   BuildJpegStream       coefficients, tables   -> the whole file in JpegStream:
+//     GatherStatistics      coefficients         -> four Huffman tables, coded size E
+//     segment writers       tables               -> SOI, APP0, COM, DQT, SOF0, DHT
+//     WriteScans            coefficients, tables -> SOS and the entropy-coded data, EOI
+//
+// Tables are held in zigzag order. Blocks are numbered in raster order, the top block row
+// first; block b of a component occupies coefficients 64 b .. 64 b + 63.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace qvx {
+
+inline constexpr int kJpegComponents = 3;
+inline constexpr int32_t kJpegMaxSide = 65535;
+
+// Component c (0 = Y, 1 = Cb, 2 = Cr) has the id c + 1, uses quantisation table
+// kJpegQuantTableOf[c] and the DC and AC Huffman tables kJpegHuffTableOf[c].
+inline constexpr int kJpegQuantTableOf[kJpegComponents] = {0, 1, 1};
+inline constexpr int kJpegHuffTableOf[kJpegComponents] = {0, 1, 1};
+
+// The zigzag position 0..63 of the coefficient in row r, column c of a block:
+// kZigzagIndex[8 r + c].
+inline constexpr int32_t kZigzagIndex[64] = {
+    0,  1,  5,  6,  14, 15, 27, 28,  //
+    2,  4,  7,  13, 16, 26, 29, 42,  //
+    3,  8,  12, 17, 25, 30, 41, 43,  //
+    9,  11, 18, 24, 31, 40, 44, 53,  //
+    10, 19, 23, 32, 39, 45, 52, 54,  //
+    20, 22, 33, 38, 46, 51, 55, 60,  //
+    21, 34, 37, 47, 50, 56, 59, 61,  //
+    35, 36, 48, 49, 57, 58, 62, 63,
+};
+
+// The position 8 r + c in a block of the coefficient at zigzag position k: kNaturalOrder[k].
+inline constexpr int32_t kNaturalOrder[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10,  //
+    17, 24, 32, 25, 18, 11, 4,  5,   //
+    12, 19, 26, 33, 40, 48, 41, 34,  //
+    27, 20, 13, 6,  7,  14, 21, 28,  //
+    35, 42, 49, 56, 57, 50, 43, 36,  //
+    29, 22, 15, 23, 30, 37, 44, 51,  //
+    58, 59, 52, 45, 38, 31, 39, 46,  //
+    53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+// The DCT's scale factors s[k] = 1 / (a[k] x 2 sqrt 2), a[0] = 1, a[k] = sqrt 2 cos(k pi / 16),
+// as the 32-bit floats nearest to these decimals.
+inline constexpr float kAanScale[8] = {0.353553391f, 0.254897790f, 0.270598050f, 0.300672443f,
+                                       0.353553391f, 0.449988112f, 0.653281482f, 1.281457724f};
+
+// The AAN rotation constants, in extended precision.
+inline constexpr long double kAanC4 = 0.707106781186548L;
+inline constexpr long double kAanC6 = 0.382683432365091L;
+inline constexpr long double kAanC2m6 = 0.541196100146196L;
+inline constexpr long double kAanC2p6 = 1.306562964876380L;
+
+// A 32-bit float times an extended-precision constant, rounded to a 32-bit float. The product
+// is taken in double with the constant rounded to double: for every float input whose product
+// is a normal float this gives the same float as the extended product (a test checks every
+// mantissa for each of the four constants), and it vectorises.
+inline float MulAanConstant(float v, long double c) {
+  return static_cast<float>(static_cast<double>(v) * static_cast<double>(c));
+}
+
+// The number of significant bits of |v|: the JPEG size category of a coefficient or a DC
+// difference (0 for 0).
+inline int BitLength(int32_t v) {
+  return std::bit_width(static_cast<uint32_t>(v < 0 ? -v : v));
+}
+
+// Bit k set when zigzag coefficient k of the block is not 0.
+inline uint64_t NonzeroMask(const int16_t* block) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 8));
+    const __m128i isZero = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    mask |= static_cast<uint64_t>(~_mm_movemask_epi8(isZero) & 0xFFFF) << i;
+  }
+  return mask;
+}
+
+struct JpegQuantTable {
+  int32_t Q[64];          // quantiser values 1..255, zigzag order
+  float Multipliers[64];  // s[c] s[r] / Q, zigzag order
+};
+
+// One Huffman table. A symbol with a code of length L has CodeTopBit 2^(L-1) and its code,
+// right-aligned, in CodeValue; a symbol without a code has 0 and -1.
+struct HuffmanTable {
+  int32_t CodeTopBit[256];
+  int32_t CodeValue[256];
+  uint8_t HuffVal[256];  // the symbols in code order, as the DHT segment lists them
+  uint8_t Bits[16];      // Bits[i]: the number of codes of length i + 1
+};
+
+struct JpegEncoder {
+  struct FreeDeleter {
+    void operator()(int16_t* p) const { std::free(p); }
+  };
+
+  int32_t JpegWidth = 0;
+  int32_t JpegHeight = 0;
+  int32_t BlockColumns = 0;  // (JpegWidth + 7) >> 3, also the MCUs per row
+  int32_t BlockRows = 0;     // (JpegHeight + 7) >> 3, also the MCU rows
+  JpegQuantTable QuantTables[2];
+  // The quantised coefficients of Y, Cb and Cr, W8 x H8 entries each. 8-bit samples keep
+  // every quantised coefficient within +-1100, so 16 bits hold them exactly.
+  std::unique_ptr<int16_t[], FreeDeleter> Coefficients[kJpegComponents];
+  HuffmanTable DcTables[2];
+  HuffmanTable AcTables[2];
+  std::vector<uint8_t> JpegStream;
+  size_t JpegStreamLength = 0;
+
+  size_t BlockCount() const { return static_cast<size_t>(BlockColumns) * BlockRows; }
+};
+
+// The text of the COM segment: two lines joined by CR LF, set when the program is built.
+std::string_view JpegComment();
+
+// --- Tables (jpeg_tables.cpp) ---
+
+// Grid and quantisation tables for a picture of JpegWidth x JpegHeight (already stored);
+// a quality outside 50..100 is taken as 75.
+void InitJpegEncoder(JpegEncoder& enc, int32_t quality);
+// Both quantisation tables and their multipliers for quality 1..100.
+void BuildQuantTables(JpegEncoder& enc, int32_t quality);
+void ComputeQuantMultipliers(JpegQuantTable& table);
+
+// --- Colour conversion, DCT and quantisation ---
+
+// Converts one row of pixels into Y, Cb and Cr samples (jpeg_color.cpp). `samples[c]` gets
+// `width` values; the caller fills the padding.
+void ConvertPixelRow(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
+                     float* const samples[kJpegComponents]);
+// DctBlock, 64 floats, element 8 r + c is (column c, row r), row 0 the top (jpeg_fdct.cpp).
+void ForwardDctAan(float* block);
+// Quantises a transformed block into 64 coefficients in zigzag order (jpeg_transform.cpp).
+void QuantizeBlock(const float* block, const JpegQuantTable& table, int16_t* coefficients);
+// Fills the three coefficient arrays from the caller's pixel block; false when the arrays
+// cannot be allocated (jpeg_transform.cpp).
+bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel);
+
+// --- Huffman tables (jpeg_huffman.cpp) ---
+
+// Counts the symbols of every table, builds the four tables and returns the size in bytes
+// of the entropy-coded data without stuffing bytes.
+int64_t GatherStatistics(JpegEncoder& enc);
+// Code lengths (limited to 16 bits) and HuffVal from 257 symbol counts; the counts are all
+// 0 afterwards.
+void BuildOptimalHuffmanTable(HuffmanTable& table, int64_t counts[257]);
+void BuildCanonicalCodes(HuffmanTable& table);
+
+// --- Entropy coding (jpeg_entropy.cpp) ---
+
+// Appends bits to the stream, most significant first, with a 0x00 stuffed after every 0xFF.
+class JpegBitWriter {
+ public:
+  explicit JpegBitWriter(uint8_t* out) : out_(out) {}
+
+  // The bits of `value` from bit `topBit` (a power of two, or 0 for none) down to bit 0.
+  void PutBits(uint32_t topBit, uint32_t value);
+  // The `count` (0..32) low bits of `bits`, which has no bits above them.
+  void Put(uint32_t bits, int count) {
+    freeBits_ -= count;
+    if (freeBits_ >= 0) {
+      buffer_ = (buffer_ << count) | bits;
+    } else {
+      buffer_ = (buffer_ << (count + freeBits_)) | (static_cast<uint64_t>(bits) >> -freeBits_);
+      FlushBuffer();
+      freeBits_ += 64;
+      // The high bits of `bits` went out with the flush; they are shifted out of the buffer
+      // before the next flush.
+      buffer_ = bits;
+    }
+  }
+  // Completes the last byte with 1 bits and returns the end of the written bytes.
+  uint8_t* Finish();
+
+ private:
+  void FlushBuffer();
+
+  uint8_t* out_;
+  uint64_t buffer_ = 0;
+  int freeBits_ = 64;
+};
+
+// Codes the block at coefficients[index..index + 63] (its DC as the difference from
+// previousDc), then advances index by 64 and sets previousDc to the block's DC.
+void EncodeBlock(JpegBitWriter& writer, const int16_t* coefficients, size_t& index,
+                 int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable);
+// The SOS segment and the one interleaved scan, appended to JpegStream.
+void WriteScans(JpegEncoder& enc);
+
+// --- Stream (jpeg_markers.cpp, jpeg_stream.cpp) ---
+
+// The largest number of bytes the segments before the entropy-coded data and the EOI take.
+size_t MaxJpegHeaderBytes();
+void WriteSoi(JpegEncoder& enc);
+void WriteApp0(JpegEncoder& enc);
+void WriteComment(JpegEncoder& enc, std::string_view text);
+void WriteDqt(JpegEncoder& enc, int table);
+void WriteSof0(JpegEncoder& enc);
+void WriteDht(JpegEncoder& enc, const HuffmanTable& table, uint8_t classAndId);
+void WriteSos(JpegEncoder& enc);
+void WriteEoi(JpegEncoder& enc);
+
+// Statistics, Huffman tables, every segment and the scan into JpegStream, cut to its length.
+// False when the stream cannot be allocated.
+bool BuildJpegStream(JpegEncoder& enc);
+
+}  // namespace qvx
