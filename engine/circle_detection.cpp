@@ -241,43 +241,47 @@ DetectedCircle CircleFromPatterns(const PatternCircle (&patterns)[8], int width,
   return circle;
 }
 
+DetectedCircle CircleFromBorderPoints(const BorderPoints& edges, int width, int height,
+                                      bool portrait) {
+  PatternCircle patterns[8];
+  for (int k = 0; k < 8; ++k) {
+    patterns[k] = CircleOfPattern(edges, kPatterns[k], width, height);
+  }
+  return CircleFromPatterns(patterns, width, height, portrait);
+}
+
 DetectedCircle FindFisheyeCircle(const uint32_t* const shots[3], int width, int height,
                                  bool portrait) {
-  const BorderPoints edges = FindBorderPoints(shots, width, height);
-  PatternCircle patterns[8];
-  for (int k = 0; k < 8; ++k)
-    patterns[k] = CircleOfPattern(edges, kPatterns[k], width, height);
-  return CircleFromPatterns(patterns, width, height, portrait);
+  return CircleFromBorderPoints(FindBorderPoints(shots, width, height), width, height, portrait);
 }
 
 bool DetectFisheyeCircle() {
   const int count = Variant.FisheyeCount == 2 ? 2 : 3;
-  // The shots before the last are copied aside; the last one stays in `Decoded`.
-  PixelImage copies[2];
   int width = 0, height = 0;
   std::string firstName;
   for (int k = 0; k < count; ++k) {
     const std::string name = TrimBlanks(Engine.SetFileNames[k]);
-    if (!DecodeSetFile(name)) return false;
-    if (k == 0) {
+    bool usable = DecodeAndKeepSetFile(k, name);
+    if (usable && k == 0) {
       width = Decoded.DecodedWidth;
       height = Decoded.DecodedHeight;
-      firstName = name;
-    } else if (Decoded.DecodedWidth != width || Decoded.DecodedHeight != height) {
+    } else if (usable && (Decoded.DecodedWidth != width || Decoded.DecodedHeight != height)) {
       RefuseSetFile(name,
                     SizeMismatchReason(Decoded.DecodedWidth, Decoded.DecodedHeight, width, height));
+      usable = false;
+    }
+    if (!usable) {
+      // `Decoded` holds the last whole picture again, as after a failed decode.
+      const int last = Engine.KeptShots[k].picture.Empty() ? k - 1 : k;
+      if (last >= 0) RestoreKeptShot(last);
+      DropKeptShots();
       return false;
     }
-    if (k == count - 1) break;
-    if (!copies[k].Allocate(width, height, 0, 0)) {
-      RefuseSetFile(firstName, TooLargeReason(width, height));
-      return false;
-    }
-    std::copy_n(Decoded.DecodedPicture.FirstPixel(), copies[k].CellCount(), copies[k].FirstPixel());
   }
-  const uint32_t* last = Decoded.DecodedPicture.FirstPixel();
-  const uint32_t* const shots[3] = {copies[0].FirstPixel(),
-                                    count == 3 ? copies[1].FirstPixel() : last, last};
+  Decoded.DecodedWidth = Decoded.DecodedHeight = 0;
+  const uint32_t* second = Engine.KeptShots[1].picture.FirstPixel();
+  const uint32_t* const shots[3] = {Engine.KeptShots[0].picture.FirstPixel(), second,
+                                    count == 3 ? Engine.KeptShots[2].picture.FirstPixel() : second};
   const DetectedCircle circle = FindFisheyeCircle(shots, width, height, Settings.FisheyeMode == 1);
   Engine.DetectedCircleX = circle.x;
   Engine.DetectedCircleY = circle.y;

@@ -56,16 +56,21 @@ struct DetectedCircle {
 DetectedCircle CircleFromPatterns(const PatternCircle (&patterns)[8], int width, int height,
                                   bool portrait);
 
+// The eight chord patterns over the border points, and CircleFromPatterns.
+DetectedCircle CircleFromBorderPoints(const BorderPoints& edges, int width, int height,
+                                      bool portrait);
+
 // The whole detection on three shots held in memory (the two-fisheye build passes its
 // second shot twice). Rows are spread over every core; the result does not depend on it.
 DetectedCircle FindFisheyeCircle(const uint32_t* const shots[3], int width, int height,
                                  bool portrait);
 
 // Decodes the files of the set (Engine.SetFileNames; two of them in the two-fisheye build)
-// and stores the circle in Engine.DetectedCircleX, DetectedCircleY and DetectedLens.
-// `Decoded` then holds the last shot. Returns false, after a message naming the file,
-// when a file is missing, cannot be decoded, differs in size from the first or is too
-// large; the detected values are then left as they were.
+// and stores the circle in Engine.DetectedCircleX, DetectedCircleY and DetectedLens. The
+// decoded shots stay in Engine.KeptShots for the loader, and `Decoded` holds no picture.
+// Returns false, after a message naming the file, when a file is missing, cannot be
+// decoded or differs in size from the first; the detected values are then left as they
+// were, and `Decoded` holds the last picture decoded.
 bool DetectFisheyeCircle();
 
 }  // namespace qvx

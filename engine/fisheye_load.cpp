@@ -114,34 +114,32 @@ int LoadAndPositionFisheye(const std::string& fileName) {
   Host& host = TheHost();
   const std::string name = TrimBlanks(fileName);
   const bool firstOfSet = Engine.CirclePositioned == 0;
+  // A refused file stops the set: the shots kept for its later files are let go.
+  auto refuse = [&](const std::string& reason) {
+    if (!reason.empty()) RefuseSetFile(name, reason);
+    DropKeptShots();
+    return kLoadRefused;
+  };
 
   std::error_code error;
-  if (name.empty() || !std::filesystem::exists(name, error)) {
-    RefuseSetFile(name, "cannot be found");
-    return kLoadRefused;
-  }
-  if (firstOfSet && !DetectFisheyeCircle()) return kLoadRefused;
-  if (!DecodeSetFile(name)) return kLoadRefused;
+  if (name.empty() || !std::filesystem::exists(name, error)) return refuse("cannot be found");
+  if (firstOfSet && !DetectFisheyeCircle()) return refuse("");
+  if (!DecodeSetFile(name)) return refuse("");
   if (Settings.DrumImages == 1) {
     Settings.RunAutoPosition = 0;
     if (!EnlargeDrumPicture()) {
-      RefuseSetFile(name, TooLargeReason(Decoded.DecodedWidth, Decoded.DecodedHeight));
-      return kLoadRefused;
+      return refuse(TooLargeReason(Decoded.DecodedWidth, Decoded.DecodedHeight));
     }
   }
   int width = Decoded.DecodedWidth;
   int height = Decoded.DecodedHeight;
   if (!firstOfSet && (width != Engine.SetPictureWidth || height != Engine.SetPictureHeight)) {
-    RefuseSetFile(
-        name, SizeMismatchReason(width, height, Engine.SetPictureWidth, Engine.SetPictureHeight));
-    return kLoadRefused;
+    return refuse(
+        SizeMismatchReason(width, height, Engine.SetPictureWidth, Engine.SetPictureHeight));
   }
 
   if (firstOfSet) {
-    if (!AllocateWorkImages(width, height)) {
-      RefuseSetFile(name, TooLargeReason(width, height));
-      return kLoadRefused;
-    }
+    if (!AllocateWorkImages(width, height)) return refuse(TooLargeReason(width, height));
     Engine.SetPictureWidth = width;
     Engine.SetPictureHeight = height;
     host.SetMainWindowText(kFisheyeSizeLabel, " Size of fisheye:" + std::to_string(width) + " x " +
@@ -152,14 +150,12 @@ int LoadAndPositionFisheye(const std::string& fileName) {
     host.FitPanoramaToWindow();
   }
 
-  // A landscape picture is shown and cut as decoded; a portrait one from its turned copy.
   const bool portrait = Settings.FisheyeMode == 1;
   host.PumpMessages();
   PixelImage turned;
   host.PumpMessages();
   if (portrait && !turned.Allocate(height, width, kDecodedSpareRows, 0)) {
-    RefuseSetFile(name, TooLargeReason(width, height));
-    return kLoadRefused;
+    return refuse(TooLargeReason(width, height));
   }
   host.PumpMessages();
   const uint32_t* picture = Decoded.DecodedPicture.FirstPixel();

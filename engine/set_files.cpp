@@ -6,6 +6,7 @@
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/host.h"
+#include "engine/state.h"
 
 namespace qvx {
 
@@ -32,7 +33,36 @@ std::string TooLargeReason(int width, int height) {
          " pixels, too large for the memory of this computer";
 }
 
-bool DecodeSetFile(const std::string& name) {
+namespace {
+
+// The file's size and time of change, or size -1 when it cannot be had.
+void StampOf(const std::string& name, int64_t& size, int64_t& changed) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(name, error);
+  const auto time = std::filesystem::last_write_time(name, error);
+  size = error ? -1 : static_cast<int64_t>(bytes);
+  changed = error ? 0 : static_cast<int64_t>(time.time_since_epoch().count());
+}
+
+bool TakeKeptShot(const std::string& name) {
+  int64_t size, changed;
+  StampOf(name, size, changed);
+  for (KeptShot& kept : Engine.KeptShots) {
+    if (kept.picture.Empty() || kept.name != name) continue;
+    if (size < 0 || kept.size != size || kept.changed != changed) {
+      kept = KeptShot{};  // the file changed since: decoded again below
+      continue;
+    }
+    Decoded.DecodedWidth = kept.picture.Width();
+    Decoded.DecodedHeight = kept.picture.Height();
+    Decoded.DecodedPicture = std::move(kept.picture);
+    kept = KeptShot{};
+    return true;
+  }
+  return false;
+}
+
+bool DecodeFresh(const std::string& name) {
   std::error_code error;
   if (name.empty() || !std::filesystem::exists(name, error)) {
     RefuseSetFile(name, "cannot be found");
@@ -44,6 +74,37 @@ bool DecodeSetFile(const std::string& name) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool DecodeSetFile(const std::string& name) {
+  return TakeKeptShot(name) || DecodeFresh(name);
+}
+
+bool DecodeAndKeepSetFile(int k, const std::string& name) {
+  KeptShot& kept = Engine.KeptShots[k];
+  kept = KeptShot{};
+  if (!DecodeFresh(name)) return false;
+  kept.name = name;
+  StampOf(name, kept.size, kept.changed);
+  kept.picture = std::move(Decoded.DecodedPicture);
+  Decoded.DecodedPicture = PixelImage{};
+  return true;
+}
+
+void RestoreKeptShot(int k) {
+  KeptShot& kept = Engine.KeptShots[k];
+  if (kept.picture.Empty()) return;
+  Decoded.DecodedWidth = kept.picture.Width();
+  Decoded.DecodedHeight = kept.picture.Height();
+  Decoded.DecodedPicture = std::move(kept.picture);
+  kept = KeptShot{};
+}
+
+void DropKeptShots() {
+  for (KeptShot& kept : Engine.KeptShots)
+    kept = KeptShot{};
 }
 
 }  // namespace qvx

@@ -14,9 +14,19 @@ namespace qvx {
 std::string TrimBlanks(const std::string& name);
 
 // Decodes the file `name` (already trimmed) into `Decoded` by the program's choice of
-// decoder. Returns false, after a message naming the file, when it does not exist, cannot
-// be decoded or decodes to an empty picture.
+// decoder; a shot that the circle detection kept for this file, while the file is
+// unchanged, is moved into `Decoded` instead. Returns false, after a message naming the
+// file, when it does not exist, cannot be decoded or decodes to an empty picture.
 bool DecodeSetFile(const std::string& name);
+
+// The circle detection's decode of file k (0-based) of the set: always from the file; the
+// picture is then kept in Engine.KeptShots[k] for the detection and the loader, and
+// `Decoded` is left without a picture (its sizes those of the kept one).
+bool DecodeAndKeepSetFile(int k, const std::string& name);
+// Moves kept shot k back into `Decoded`, which then holds a whole picture again.
+void RestoreKeptShot(int k);
+// Frees every kept shot (a set that was refused needs them no more).
+void DropKeptShots();
 
 // Tells the user that the set cannot be loaded because of `name`, for the stated reason.
 void RefuseSetFile(const std::string& name, const std::string& reason);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/parallel.h"
 #include "engine/fisheye_load.h"
 #include "engine/host.h"
 #include "engine/remap.h"
@@ -35,6 +36,7 @@ int LoadFisheyeSlot(const std::string& file, int slot) {
   const int loaded = LoadAndPositionFisheye(TrimBlanks(file));
   if (loaded == kLoadRefused || (loaded == kLoadDialogClosed && slot == 1)) {
     if (slot == 1) Engine.FirstSlotLoaded = 0;
+    DropKeptShots();
     return -1;
   }
   host.AppendLogLine("eye2 " + std::to_string(slot));
@@ -62,7 +64,12 @@ int LoadFisheyeSlot(const std::string& file, int slot) {
     Engine.ProjectionMode = 2;
     RemapImage(job);
     Engine.ProjectionMode = 0;
-    std::memcpy(working.FirstPixel(), square.FirstPixel(), square.CellCount() * sizeof(uint32_t));
+    const int width = square.Width();
+    ParallelBands(square.TotalRows(), [&](int begin, int end) {
+      std::memcpy(working.FirstPixel() + static_cast<ptrdiff_t>(begin) * width,
+                  square.FirstPixel() + static_cast<ptrdiff_t>(begin) * width,
+                  sizeof(uint32_t) * width * (end - begin));
+    });
   }
   host.AppendLogLine("end Loadjpg Ok");
   return 0;

@@ -31,6 +31,16 @@ inline constexpr int kActionRotateRect2 = 13;
 inline constexpr int kActionRotateRect3 = 14;
 inline constexpr int kActionStitch = 60;
 
+// A shot of the set that the circle detection decoded, kept for the loader so that no file
+// of a set is decoded twice. The file's size and time of change when it was decoded tell
+// whether it is still the same file.
+struct KeptShot {
+  std::string name;
+  int64_t size = -1;
+  int64_t changed = 0;
+  PixelImage picture;  // as decoded: lower bound 0, the decoded picture's spare rows
+};
+
 // The 40-byte header of a bottom-up 32-bit bitmap, as the views draw a picture from it.
 struct BitmapHeader {
   int32_t Size = 40;
@@ -111,6 +121,7 @@ struct EngineState {
   // never turned), which every later picture of the set must have.
   std::string SetFileNames[3];
   int32_t SetPictureWidth = 0, SetPictureHeight = 0;
+  KeptShot KeptShots[3];
   // 1 after slot 1 of a set was loaded, 0 after it was refused; later slots need it.
   int32_t FirstSlotLoaded = 0;
 

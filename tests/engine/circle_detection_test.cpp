@@ -205,6 +205,78 @@ TEST(CircleDetection, FindsTheDiscOnEveryCoreCountAlike) {
   }
 }
 
+// Steps 7 to 9 as described: every pair of bisector points compared, the first P1P3 point
+// (outer) with a P1P2 point (inner) in its column at most 5 rows away giving the centre.
+PatternCircle NaivePattern(const BorderPoints& e, int w, int h, const float f[3],
+                           const int side[3], int d1, int d2) {
+  int x[3], r[3];
+  for (int k = 0; k < 3; ++k) {
+    r[k] = RoundToInt(h / 12.0L * f[k]);
+    x[k] = e.At(r[k], side[k]);
+  }
+  const int mx1 = RoundToInt(0.5L * (x[0] + x[1])), my1 = RoundToInt(0.5L * (r[0] + r[1]));
+  const int mx2 = RoundToInt(0.5L * (x[0] + x[2])), my2 = RoundToInt(0.5L * (r[0] + r[2]));
+  const float s1 = static_cast<float>(static_cast<long double>(r[1] - r[0]) / (x[0] - x[1]));
+  const float s2 = static_cast<float>(static_cast<long double>(r[2] - r[0]) / (x[2] - x[0]));
+  const float g2 = static_cast<float>(1.0L / s2);
+  std::vector<std::pair<int, int>> a, b;
+  auto inside = [&](int px, int py) {
+    return px >= 50 && px <= w - 50 && py >= 50 && py <= h - 50;
+  };
+  for (int j = 0; j <= h; ++j) {
+    const int px = mx1 + d1 * j, py = RoundToInt(my1 + d1 * j / static_cast<long double>(s1));
+    if (!inside(px, py)) break;
+    a.push_back({px, py});
+  }
+  for (int j = 0; j <= h; ++j) {
+    const int px = mx2 + d2 * j, py = RoundToInt(my2 - d2 * j * static_cast<long double>(g2));
+    if (!inside(px, py)) break;
+    b.push_back({px, py});
+  }
+  std::pair<int, int> c{mx2, my2};
+  bool found = false;
+  for (size_t i = 1; i < b.size() && !found; ++i) {
+    for (size_t k = 1; k < a.size() && !found; ++k) {
+      if (a[k].first == b[i].first && std::abs(a[k].second - b[i].second) <= 5) {
+        c = a[k];
+        found = true;
+      }
+    }
+  }
+  long double sum = 0;
+  for (int k : {1, 0, 2}) {
+    sum += std::hypot(static_cast<long double>(c.first - x[k]), c.second - r[k]);
+  }
+  return {c.first, c.second, RoundToInt(static_cast<long double>(0.3333f) * sum)};
+}
+
+TEST(CircleDetection, PatternsMatchTheNaiveCrossingSearch) {
+  const float rows[4][3] = {{2, 11, 3}, {9, 10.4f, 1.0f}, {1.4f, 10, 3.5f}, {8.5f, 9.4f, 1.7f}};
+  const int outerSides[2][3] = {{0, 0, 1}, {1, 1, 0}}, middleSides[2][3] = {{0, 1, 0}, {1, 0, 1}};
+  const int d1[8] = {1, -1, 1, -1, 1, -1, 1, -1}, d2[8] = {-1, 1, 1, -1, -1, 1, 1, -1};
+  struct Disc {
+    int w, h;
+    double cx, cy, radius;
+  };
+  for (const Disc& d : {Disc{800, 480, 403, 243, 232}, Disc{900, 600, 420, 330, 270},
+                        Disc{640, 480, 320, 240, 232}, Disc{700, 500, 390, 220, 200}}) {
+    const auto s1 = DiscShot(d.w, d.h, d.cx, d.cy, d.radius, 4);
+    const auto s2 = DiscShot(d.w, d.h, d.cx, d.cy, d.radius, 5);
+    const uint32_t* const shots[3] = {s1.data(), s2.data(), s2.data()};
+    const BorderPoints edges = FindBorderPoints(shots, d.w, d.h);
+    PatternCircle naive[8];
+    for (int k = 0; k < 8; ++k) {
+      const int(&sides)[3] = (k / 2) % 2 == 0 ? outerSides[k % 2] : middleSides[k % 2];
+      naive[k] = NaivePattern(edges, d.w, d.h, rows[k / 2], sides, d1[k], d2[k]);
+    }
+    const DetectedCircle want = CircleFromPatterns(naive, d.w, d.h, false);
+    const DetectedCircle got = CircleFromBorderPoints(edges, d.w, d.h, false);
+    EXPECT_EQ(got.x, want.x) << d.w;
+    EXPECT_EQ(got.y, want.y) << d.w;
+    EXPECT_EQ(got.lens, want.lens) << d.w;
+  }
+}
+
 TEST(CircleDetection, NoDiscEndsAtThePictureCentre) {
   // Every row without a hit: each pattern ends at the midpoint of its P1P3 chord on
   // column 0, whose radius is the mean distance to its three rows.
