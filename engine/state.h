@@ -79,6 +79,9 @@ struct EngineState {
   int32_t BusyFlag = 0;
   int32_t PendingAction = kActionNone;
   int32_t LastAction = kActionNone;
+  // Rows resampled since the progress field last moved; counts over the whole run of the
+  // program, not per resampler run (0..127).
+  int32_t ProgressRowCounter = 0;
 
   // Corrections.
   float DistanceHorz = 1.0f;

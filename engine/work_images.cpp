@@ -18,15 +18,16 @@ void ReleaseWorkImages() {
 }
 
 bool AllocateImages(int s) {
+  const int w = Engine.PanoramaWidth;
+  const int h = Engine.PanoramaHeight;
   for (int k = 0; k < 3; ++k) {
     if (!Engine.FisheyeSquare[k].Allocate(s, s, kWorkSpareRows, 1)) return false;
   }
   for (int k = 0; k < 3; ++k) {
     if (!Engine.WorkRect[k].Allocate(s, s, kWorkSpareRows, 1)) return false;
   }
-  return Engine.Panorama.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight, kWorkSpareRows, 1) &&
-         Engine.ImpositionMask.Allocate(Engine.PanoramaWidth, Engine.PanoramaHeight,
-                                        kWorkSpareRows, 1) &&
+  return Engine.Panorama.Allocate(w, h, kWorkSpareRows, 1) &&
+         Engine.ImpositionMask.Allocate(w, h, kWorkSpareRows, 1) &&
          Engine.CutSquare.Allocate(s, s, 0, 1);
 }
 
@@ -34,7 +35,9 @@ bool AllocateImages(int s) {
 
 bool AllocateWorkImages(int32_t width, int32_t height) {
   Host& host = TheHost();
-  for (int32_t& c : Engine.ColourAdjust) c = 127;
+  for (int32_t& c : Engine.ColourAdjust) {
+    c = 127;
+  }
   host.ResetColourSliders();
 
   Engine.ProjectionDone = 0;
@@ -66,12 +69,11 @@ bool AllocateWorkImages(int32_t width, int32_t height) {
 
   Engine.WorkArea = kWorkAreaRect1;
   Engine.StepMultiplier = 5;
-  if (!allocated) return false;
-
+  // Also after a failure: the viewer and the work view must drop the released panorama.
   InitStitchState();
   host.BuildViewerTables();
   host.InitPanoramaBitmapInfo();
-  return true;
+  return allocated;
 }
 
 void ClearWorkImages() {
