@@ -4,9 +4,9 @@
 //   make_fisheye_set --fisheyes 3|2 --height H --out FOLDER [--tif]
 //
 // Writes FOLDER/shot_0001.jpg (or .tif), _0002, ... : 4:3 frames H high, the circle in the
-// middle, 0.967 H across, covering 180 / 0.95 degrees, at the yaws of the set; JPEG at
-// quality 92. Prints the files and the circle as the detection should find it (centre as
-// a pixel index from the left and from the bottom).
+// middle, 0.967 H across, covering 180 / 0.95 degrees, at the yaws of the set, with sensor
+// grain that gives the JPEG files (quality 92) about the size of a camera's. Prints the
+// files and the true circle (centre as a pixel index from the left and from the bottom).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const qvx::test::FisheyeLens lens = qvx::test::CentredLens(height);
+  qvx::test::FisheyeLens lens = qvx::test::CentredLens(height);
+  lens.grain = 12;
   const qvx::PixelImage pattern = qvx::test::MakeEquirectPattern(2 * height);
   const auto files =
       qvx::test::WriteFisheyeSet(folder, "shot", pattern, lens, fisheyes, format, 92, 2);

@@ -15,6 +15,7 @@
 #include "engine/slot_loader.h"
 #include "engine/state.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_writer.h"
 
 namespace qvx {
@@ -25,22 +26,16 @@ uint32_t Coord(int x, int y) {
   return static_cast<uint32_t>(x + 1000 * y);
 }
 
-// Pictures written as TIFF files into a fresh folder, and a clean engine, settings and
-// decoded picture for every test.
+// Pictures written as TIFF files into a fresh folder, and clean settings and decoded
+// picture for every test (each test's recording host resets the engine).
 class FisheyeLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("qvx_load_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    Settings = BuiltInSettings(folder_.string());
+    Settings = BuiltInSettings(folder_.Path());
     ResetDecodedState();
     Variant.FisheyeCount = 3;
   }
   void TearDown() override {
-    std::filesystem::remove_all(folder_);
     Settings = BuiltInSettings("");
     ResetDecodedState();
     Variant.FisheyeCount = 3;
@@ -55,7 +50,7 @@ class FisheyeLoadTest : public ::testing::Test {
       for (int x = 0; x < w; ++x)
         image.At(x, y) = fill(x, y);
     }
-    const std::string path = (folder_ / name).string();
+    const std::string path = folder_.File(name);
     EXPECT_TRUE(test::WriteRgbTiff(path, image.View()));
     return path;
   }
@@ -63,7 +58,7 @@ class FisheyeLoadTest : public ::testing::Test {
     return Picture(name, w, h, Coord);
   }
   std::string File(const std::string& name, const std::string& bytes) {
-    const std::string path = (folder_ / name).string();
+    const std::string path = folder_.File(name);
     test::WriteFileBytes(path,
                          std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     return path;
@@ -73,7 +68,7 @@ class FisheyeLoadTest : public ::testing::Test {
       Engine.SetFileNames[k] = k < static_cast<int>(files.size()) ? files[k] : "";
   }
 
-  std::filesystem::path folder_;
+  test::ScratchFolder folder_;
 };
 
 uint32_t Cut(int c, int r) {
@@ -87,29 +82,30 @@ uint32_t ExpectedLandscapeCut(int c, int r, int w, int h) {
 }
 
 TEST_F(FisheyeLoadTest, LandscapeCutTakesThePictureAtTheSquareAndBlackElsewhere) {
-  const std::string shot = CoordPicture("shot_0001.tif", 1600, 1200);
+  const std::string shot = CoordPicture("shot_0001.tif", 400, 300);
   struct Case {
     int x, y;
   };
-  // The saved square, the square touching the right edge, partly and wholly outside.
-  for (const Case& square : {Case{207, 6}, Case{400, 0}, Case{-5, -3}, Case{1700, 10}}) {
+  // Inside, the square touching the right edge (W - S), partly and wholly outside.
+  for (const Case& square : {Case{57, 6}, Case{100, 0}, Case{-5, -3}, Case{420, 10}}) {
     test::RecordingHost host;
     UseSet({shot, shot, shot});
     Settings.CircleSquareX = square.x;
     Settings.CircleSquareY = square.y;
     ASSERT_EQ(LoadAndPositionFisheye("  " + shot + " "), kLoadCut);
-    ASSERT_EQ(Engine.FisheyeSize, 1200);
+    ASSERT_EQ(Engine.FisheyeSize, 300);
     ASSERT_EQ(Engine.CutSquareX, square.x);
     int mismatches = 0;
-    for (int r = 1; r <= 1200; ++r) {
-      for (int c = 1; c <= 1200; ++c)
-        mismatches += Cut(c, r) != ExpectedLandscapeCut(c, r, 1600, 1200);
+    for (int r = 1; r <= 300; ++r) {
+      for (int c = 1; c <= 300; ++c) {
+        mismatches += Cut(c, r) != ExpectedLandscapeCut(c, r, 400, 300);
+      }
     }
     EXPECT_EQ(mismatches, 0) << square.x << ", " << square.y;
     EXPECT_EQ(Engine.CirclePositioned, 1);
-    EXPECT_EQ(Decoded.DecodedWidth, 1200);
-    EXPECT_EQ(Decoded.DecodedHeight, 1200);
-    EXPECT_EQ(host.Count("main text 505  Size of fisheye:1600 x 1200 pixel"), 1);
+    EXPECT_EQ(Decoded.DecodedWidth, 300);
+    EXPECT_EQ(Decoded.DecodedHeight, 300);
+    EXPECT_EQ(host.Count("main text 505  Size of fisheye:400 x 300 pixel"), 1);
     EXPECT_EQ(host.Count("positioning dialog"), 1);
     EXPECT_FALSE(host.HasPrefix("log "));
   }
@@ -132,18 +128,18 @@ TEST_F(FisheyeLoadTest, PortraitPicturesAreTurnedAQuarterCounterClockwise) {
   Settings.FisheyeMode = 1;
   Settings.CircleSquareX = 10;
   Settings.CircleSquareY = 20;
-  const std::string shot = CoordPicture("shot_0001.tif", 1600, 1200);
+  const std::string shot = CoordPicture("shot_0001.tif", 400, 300);
   test::RecordingHost host;
   UseSet({shot, shot, shot});
   int shownMismatches = -1;
   host.positioning_dialog = [&] {
-    // The dialog shows the turned picture: 1200 x 1600, (c, r) landing at (1199 - r, c).
-    EXPECT_EQ(Engine.PictureBitmapInfo.Width, 1200);
-    EXPECT_EQ(Engine.PictureBitmapInfo.Height, 1600);
+    // The dialog shows the turned picture: 300 x 400, (c, r) landing at (299 - r, c).
+    EXPECT_EQ(Engine.PictureBitmapInfo.Width, 300);
+    EXPECT_EQ(Engine.PictureBitmapInfo.Height, 400);
     shownMismatches = 0;
-    for (int r = 0; r < 1200; r += 7) {
-      for (int c = 0; c < 1600; c += 3) {
-        shownMismatches += Engine.PositioningPixels[c * 1200 + (1199 - r)] != Coord(c, r);
+    for (int r = 0; r < 300; ++r) {
+      for (int c = 0; c < 400; ++c) {
+        shownMismatches += Engine.PositioningPixels[c * 300 + (299 - r)] != Coord(c, r);
       }
     }
     BeginCirclePositioning();
@@ -152,20 +148,20 @@ TEST_F(FisheyeLoadTest, PortraitPicturesAreTurnedAQuarterCounterClockwise) {
   };
   ASSERT_EQ(LoadFisheyeSlot(shot, 1), 0);
   EXPECT_EQ(shownMismatches, 0);
-  EXPECT_EQ(Engine.FisheyeSize, 1200);
-  // Turned column sx = 10 + c, turned row sy = 1600 - 1200 + r - 20: picture (sy, 1199 - sx).
+  EXPECT_EQ(Engine.FisheyeSize, 300);
+  // Turned column sx = 10 + c, turned row sy = 400 - 300 + r - 20: picture (sy, 299 - sx).
   int mismatches = 0;
-  for (int r = 1; r <= 1200; ++r) {
-    for (int c = 1; c <= 1200; ++c) {
-      const int sx = 10 + c, sy = 380 + r;
-      const uint32_t want = sx <= 1199 && sy <= 1599 ? Coord(sy, 1199 - sx) : 0;
+  for (int r = 1; r <= 300; ++r) {
+    for (int c = 1; c <= 300; ++c) {
+      const int sx = 10 + c, sy = 80 + r;
+      const uint32_t want = sx <= 299 && sy <= 399 ? Coord(sy, 299 - sx) : 0;
       mismatches += Cut(c, r) != want;
     }
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(Decoded.DecodedWidth, 1200);
-  EXPECT_EQ(Decoded.DecodedHeight, 1200);
-  EXPECT_EQ(Decoded.DecodedPicture.Width(), 1600) << "the decoded picture is never turned";
+  EXPECT_EQ(Decoded.DecodedWidth, 300);
+  EXPECT_EQ(Decoded.DecodedHeight, 300);
+  EXPECT_EQ(Decoded.DecodedPicture.Width(), 400) << "the decoded picture is never turned";
 }
 
 std::vector<std::string> LogLines(const test::RecordingHost& host) {
@@ -254,7 +250,7 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
   const std::string other = CoordPicture("other_0003.tif", 320, 240);
   const std::string broken = File("broken_0002.jpg", "\xff\xd8\xff\xe0 not a picture");
   const std::string empty = File("empty_0002.jpg", "");
-  const std::string missing = (folder_ / "missing_0002.jpg").string();
+  const std::string missing = folder_.File("missing_0002.jpg");
   const std::string tall = Picture("tall_0001.tif", 1, 46341, [](int, int y) { return y & 255u; });
   struct Case {
     std::vector<std::string> set;
@@ -337,6 +333,41 @@ TEST_F(FisheyeLoadTest, SmallPicturesLoadSafely) {
     EXPECT_EQ(LoadFisheyeSlot(shot, 2), 0) << w;
     EXPECT_EQ(Engine.FisheyeSize, h);
   }
+}
+
+TEST_F(FisheyeLoadTest, SlotsFillTheirRectanglesWithTheLensScaledCut) {
+  const uint32_t colour[3] = {0x204060, 0x608020, 0x802040};
+  std::vector<std::string> set;
+  for (int k = 0; k < 3; ++k) {
+    set.push_back(Picture("d_000" + std::to_string(k + 1) + ".tif", 400, 300,
+                          [&](int, int) { return colour[k]; }));
+  }
+  for (int count : {3, 2}) {
+    Variant.FisheyeCount = count;
+    test::RecordingHost host;
+    Settings.CircleSquareX = 50;
+    Settings.CircleSquareY = 0;
+    UseSet(set);
+    for (int slot = 1; slot <= count; ++slot)
+      ASSERT_EQ(LoadFisheyeSlot(set[slot - 1], slot), 0);
+    EXPECT_EQ(Engine.LensFactorX, LensFactorOf(0.967f));
+    EXPECT_EQ(Engine.LensFactorY, LensFactorOf(0.967f));
+    for (int slot = 1; slot <= count; ++slot) {
+      const int rect = RectOfSlot(slot);
+      EXPECT_EQ(FisheyeSquareOf(rect).At(150, 150), colour[slot - 1]) << count << " " << slot;
+      EXPECT_EQ(std::memcmp(FisheyeSquareOf(rect).FirstPixel(), WorkRectOf(rect).FirstPixel(),
+                            FisheyeSquareOf(rect).CellCount() * 4),
+                0);
+    }
+    if (count == 2) {
+      EXPECT_EQ(FisheyeSquareOf(3).At(150, 150), 0u);
+    }
+  }
+  Variant.FisheyeCount = 3;
+  EXPECT_EQ(RectOfSlot(1), 1);
+  EXPECT_EQ(RectOfSlot(2), 3);
+  EXPECT_EQ(RectOfSlot(3), 2);
+  EXPECT_EQ(RectOfSlot(4), 0);
 }
 
 TEST(SlotLoader, LensFactors) {

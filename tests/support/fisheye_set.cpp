@@ -169,8 +169,15 @@ PixelImage RenderFisheyeShot(const PixelImage& pattern, const FisheyeLens& lens,
         }
         if (inside == 0) continue;
         const double n = supersample * supersample;  // samples outside the circle are black
-        cells[static_cast<size_t>(y) * lens.frameWidth + x] =
-            PackRgb(sum[0] / n / 255, sum[1] / n / 255, sum[2] / n / 255);
+        double rgb[3];
+        for (int ch = 0; ch < 3; ++ch) {
+          const int noise =
+              lens.grain == 0
+                  ? 0
+                  : static_cast<int>(Hash(x, y, 101 + ch) % (2 * lens.grain + 1)) - lens.grain;
+          rgb[ch] = (sum[ch] / n + noise) / 255;
+        }
+        cells[static_cast<size_t>(y) * lens.frameWidth + x] = PackRgb(rgb[0], rgb[1], rgb[2]);
       }
     }
   });

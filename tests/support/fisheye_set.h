@@ -44,6 +44,9 @@ struct FisheyeLens {
   double diameter = 0;              // pixels
   double fieldOfView = 180 / 0.95;  // degrees across the diameter
   double verticalSqueeze = 1.0;     // vertical offsets divided by this
+  // Sensor grain: every channel of every pixel in the circle moves by a fixed pseudo-random
+  // amount of up to +- grain levels (camera files of a realistic size need some).
+  int grain = 0;
 };
 
 // A 4:3 frame `height` high with the circle in its middle, 0.967 x height across.
