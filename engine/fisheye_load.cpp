@@ -72,8 +72,9 @@ void TurnPicture(const uint32_t* picture, int width, int height, uint32_t* turne
             const int c1 = std::min(width, c0 + kTile);
             for (int c = c0; c < c1; ++c) {
               uint32_t* out = turned + static_cast<ptrdiff_t>(c) * height + (height - 1);
-              for (int r = r0; r < r1; ++r)
+              for (int r = r0; r < r1; ++r) {
                 out[-r] = picture[static_cast<ptrdiff_t>(r) * width + c];
+              }
             }
           }
         }
@@ -150,10 +151,12 @@ int LoadAndPositionFisheye(const std::string& fileName) {
     host.FitPanoramaToWindow();
   }
 
+  // A landscape picture is shown and cut as decoded, a portrait one from a copy turned a
+  // quarter. Pump passes keep the windows alive around the large allocation.
   const bool portrait = Settings.FisheyeMode == 1;
   host.PumpMessages();
-  PixelImage turned;
   host.PumpMessages();
+  PixelImage turned;
   if (portrait && !turned.Allocate(height, width, kDecodedSpareRows, 0)) {
     return refuse(TooLargeReason(width, height));
   }

@@ -21,9 +21,10 @@ inline constexpr int kLoadDialogClosed = 0;  // the same, but the dialog was clo
 inline constexpr int kLoadRefused = -1;      // the file cannot be used; the user was told
 
 // Loads the file `fileName` (blanks at both ends ignored) and cuts it. A file that is
-// missing, cannot be decoded, differs in size from the first picture of the set, or is
-// too large to set up is refused with a message naming it, before any work image, the
-// geometry or CirclePositioned changes.
+// missing, cannot be decoded (or a file of the set, for the first one), differs in size
+// from the first picture of the set, or is too large to set up is refused with a message
+// naming it; CirclePositioned, CutSquare and the squares then keep what they held (only a
+// first picture too large for the work images leaves them released, S = 0).
 int LoadAndPositionFisheye(const std::string& fileName);
 
 }  // namespace qvx

@@ -61,9 +61,9 @@ int LoadFisheyeSlot(const std::string& file, int slot) {
     PixelImage& square = FisheyeSquareOf(rect);
     PixelImage& working = WorkRectOf(rect);
     job.DstPixels = square.FirstPixel();
-    Engine.ProjectionMode = 2;
+    Engine.ProjectionMode = kProjectLensScale;
     RemapImage(job);
-    Engine.ProjectionMode = 0;
+    Engine.ProjectionMode = kProjectSphereToFisheye;
     const int width = square.Width();
     ParallelBands(square.TotalRows(), [&](int begin, int end) {
       std::memcpy(working.FirstPixel() + static_cast<ptrdiff_t>(begin) * width,

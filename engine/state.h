@@ -129,8 +129,8 @@ struct EngineState {
   int32_t FirstSlotLoaded = 0;
 
   // The picture the circle-positioning dialog shows (and the cut reads): its first pixel,
-  // bottom-up rows of PictureBitmapInfo.Width cells, and its header. PaneScale is picture
-  // pixels per pane pixel, set by every paint of the dialog's pane.
+  // bottom-up rows of PictureBitmapInfo.Width cells, valid while the dialog runs, and its
+  // header. PaneScale is picture pixels per pane pixel, set by every paint of the pane.
   const uint32_t* PositioningPixels = nullptr;
   BitmapHeader PictureBitmapInfo;
   float PaneScale = 0.0f;
