@@ -96,6 +96,15 @@ struct EngineState {
   int32_t MorphMode = 0;
   int32_t GaussianSeamFilter = 0;
 
+  // The colour offsets 128 - ColourAdjust as signed 16-bit lanes in the byte order of a
+  // pixel: blue, green, red and the fourth byte (always 0). Rebuilt by UpdateColourOffsets
+  // at the start of every placement; added with saturation to every pixel that the
+  // placement and the seam blenders write.
+  int16_t ColourOffsets[4] = {0, 0, 0, 0};
+  // The ramp factor k of the left, right and middle seam blenders, in this order,
+  // each kept from one run of its blender to the next.
+  float SeamRampFactor[3] = {0, 0, 0};
+
   // "Clear Logic" mask state, written by the tools panels, read by the brush and seams.
   int32_t ClearLogicOn = 0;
   int32_t ClearLogicRadius = 150;

@@ -1,5 +1,14 @@
 // Process priority, documents and links, and starting programs.
+//
+// Nothing here goes through a shell: documents and links are handed to `xdg-open` and
+// programs are started with posix_spawn, each with an argument vector, so no outside
+// text (a file name, an address) can ever become a command. Nothing waits for the
+// started process; finished ones are reaped at the next start.
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qvx::platform {
 
@@ -10,5 +19,22 @@ enum class PriorityClass { Normal, High, RealTime };
 
 void SetProcessPriority(PriorityClass priority);
 PriorityClass CurrentProcessPriority();
+
+// The argument vector that opens `document` (a file path) with the desktop's default
+// handler. A relative path that starts with '-' is given a "./" so that it cannot be
+// taken for an option.
+std::vector<std::string> OpenDocumentCommand(std::string_view document);
+// Whether `link` is a web or mail address the program may hand to the desktop:
+// http://, https:// or mailto: followed by text without blanks or control characters.
+bool IsOpenableLink(std::string_view link);
+
+// Opens a document or a link with the desktop's default handler. False when the handler
+// could not be started (or the link is not an openable one); what the handler then does
+// is not observed.
+bool OpenDocument(std::string_view path);
+bool OpenLink(std::string_view link);
+// Starts the program at `path` without arguments and without waiting. False when it
+// could not be started.
+bool StartProgram(std::string_view path);
 
 }  // namespace qvx::platform

@@ -1,0 +1,397 @@
+#include "platform/automation.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/ui_internal.h"
+
+namespace qvx::ui::automation {
+
+using namespace detail;
+
+namespace {
+
+Record* Control(Window window) {
+  Record* r = Find(window);
+  return r && r->kind == Kind::Control ? r : nullptr;
+}
+
+Record* SearchControl(Record* parent, int id) {
+  for (auto& [handle, r] : ui_state.windows) {
+    if (r->parent != parent) continue;
+    if (r->kind == Kind::Control && r->id == id) return r.get();
+    if (r->kind == Kind::Pane)
+      if (Record* inner = SearchControl(r.get(), id)) return inner;
+  }
+  return nullptr;
+}
+
+int FltkKey(int vk) {
+  if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 'a';
+  if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) return vk;
+  if (vk >= VK_F1 && vk < VK_F1 + 24) return FL_F + (vk - VK_F1 + 1);
+  switch (vk) {
+    case VK_LEFT:
+      return FL_Left;
+    case VK_RIGHT:
+      return FL_Right;
+    case VK_UP:
+      return FL_Up;
+    case VK_DOWN:
+      return FL_Down;
+    case VK_SHIFT:
+      return FL_Shift_L;
+    case VK_CONTROL:
+      return FL_Control_L;
+    case VK_MENU:
+      return FL_Alt_L;
+    case VK_ESCAPE:
+      return FL_Escape;
+    case VK_RETURN:
+      return FL_Enter;
+    case VK_TAB:
+      return FL_Tab;
+    case VK_BACK:
+      return FL_BackSpace;
+    case VK_DELETE:
+      return FL_Delete;
+    case VK_HOME:
+      return FL_Home;
+    case VK_END:
+      return FL_End;
+    case VK_PRIOR:
+      return FL_Page_Up;
+    case VK_NEXT:
+      return FL_Page_Down;
+  }
+  return 0;
+}
+
+// Sets FLTK's event state for a mouse event at client pixel (x, y) of `r`.
+Fl_Window* PrepareMouse(Record* r, int x, int y, int state) {
+  Record* top = TopLevelOf(r);
+  Point o = ClientOrigin(r);
+  Fl::e_x = o.x + x;
+  Fl::e_y = o.y + y;
+  Fl::e_x_root = top->widget->x() + Fl::e_x;
+  Fl::e_y_root = top->widget->y() + Fl::e_y;
+  Fl::e_state = state;
+  Fl::e_clicks = 0;
+  Fl::e_is_click = 0;
+  return static_cast<Fl_Window*>(top->widget);
+}
+
+void MouseButton(Window window, int x, int y, bool right, bool down) {
+  Record* r = Find(window);
+  if (!r) return;
+  int button = right ? FL_BUTTON3 : FL_BUTTON1;
+  Fl_Window* top = PrepareMouse(r, x, y, down ? button : 0);
+  Fl::e_keysym = FL_Button + (right ? FL_RIGHT_MOUSE : FL_LEFT_MOUSE);
+  Fl::handle(down ? FL_PUSH : FL_RELEASE, top);
+}
+
+}  // namespace
+
+Window FindWindowByCaption(std::string_view caption) {
+  Window hidden{};
+  for (auto& [handle, r] : ui_state.windows) {
+    if (r->kind != Kind::TopLevel || r->text != caption) continue;
+    if (r->widget->visible()) return r->handle;
+    if (hidden == kNoWindow) hidden = r->handle;
+  }
+  return hidden;
+}
+
+std::vector<Window> TopLevelWindows() {
+  std::vector<Window> out;
+  for (auto& [handle, r] : ui_state.windows)
+    if (r->kind == Kind::TopLevel) out.push_back(r->handle);
+  return out;
+}
+
+Window FindControl(Window dialog, int id) {
+  Record* d = Find(dialog);
+  Record* r = d ? SearchControl(d, id) : nullptr;
+  return r ? r->handle : kNoWindow;
+}
+
+std::string Text(Window window) {
+  return GetWindowText(window);
+}
+bool IsChecked(Window button) {
+  return GetCheck(button) == BST_CHECKED;
+}
+int Selection(Window list) {
+  return GetCurSel(list);
+}
+std::string SelectedText(Window list) {
+  return GetItemText(list, GetCurSel(list));
+}
+bool IsEnabled(Window window) {
+  return IsWindowEnabled(window);
+}
+bool IsVisible(Window window) {
+  return IsWindowVisible(window);
+}
+uint32_t TextColour(Window window) {
+  return GetTextColour(window);
+}
+uint32_t BackgroundColour(Window window) {
+  return GetBackgroundColour(window);
+}
+std::string Tooltip(Window control) {
+  return GetTooltip(control);
+}
+int TrackbarPosition(Window trackbar) {
+  return TrackbarGetPos(trackbar);
+}
+
+bool IsPressed(Window button) {
+  Record* r = Control(button);
+  return r && r->pressed;
+}
+
+int MenuState(Window window, int command) {
+  Menu menu = GetMenu(window);
+  return menu == Menu{} ? -1 : GetMenuState(menu, command, MF_BYCOMMAND);
+}
+
+void Click(Window control) {
+  Record* r = Control(control);
+  if (!r || !r->enabled || !IsWindowEnabled(TopLevelOf(r)->handle)) return;
+  ClickButton(r);
+}
+
+void Press(Window button) {
+  Record* r = Control(button);
+  if (!r || !r->enabled) return;
+  r->pressed = true;
+  r->widget->redraw();
+  Fl::flush();
+}
+
+void Release(Window button) {
+  Record* r = Control(button);
+  if (!r || !r->pressed) return;
+  r->pressed = false;
+  r->widget->redraw();
+  ClickButton(r);
+}
+
+void DoubleClick(Window label) {
+  Record* r = Control(label);
+  if (!r || !r->enabled) return;
+  Click(label);
+  if ((r = Control(label)) &&
+      (r->control == ControlKind::Label || r->control == ControlKind::Image) &&
+      (r->style & SS_NOTIFY)) {
+    Notify(r, STN_DBLCLK);
+  } else if (r && r->control == ControlKind::List && (r->style & LBS_NOTIFY)) {
+    Notify(r, LBN_DBLCLK);
+  }
+}
+
+void Pick(Window list, int index) {
+  Record* r = Control(list);
+  if (!r || !r->enabled || index < 0 || index >= static_cast<int>(r->items.size())) return;
+  SetCurSel(list, index);
+  if (r->control == ControlKind::Combo) {
+    Notify(r, CBN_SELENDOK);
+    if ((r = Control(list))) Notify(r, CBN_SELCHANGE);
+  } else if (r->control == ControlKind::List && (r->style & LBS_NOTIFY)) {
+    Notify(r, LBN_SELCHANGE);
+  }
+}
+
+void TypeText(Window edit, std::string_view text) {
+  Record* r = Control(edit);
+  if (!r || r->control != ControlKind::Edit || !r->enabled) return;
+  auto* input = static_cast<Fl_Input*>(r->widget);
+  input->value(std::string(text).c_str());
+  input->do_callback();
+}
+
+void TrackbarRequest(Window trackbar, int code, int position) {
+  Record* r = Control(trackbar);
+  if (!r || r->control != ControlKind::Trackbar || !r->enabled) return;
+  if (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) {
+    TrackbarSetPos(trackbar, position, true);
+    NotifyScroll(r, code, TrackbarGetPos(trackbar));
+  } else if (code == TB_ENDTRACK) {
+    NotifyScroll(r, code, 0);
+  } else {
+    TrackbarStep(r, code);
+  }
+}
+
+void DragTrackbar(Window trackbar, int position) {
+  TrackbarRequest(trackbar, TB_THUMBTRACK, position);
+  TrackbarRequest(trackbar, TB_THUMBPOSITION, position);
+  TrackbarRequest(trackbar, TB_ENDTRACK);
+}
+
+void ScrollRequest(Window window, int bar, int code, int position) {
+  Record* r = Find(window);
+  if (!r) return;
+  Message m;
+  m.code = code;
+  m.pos = code == SB_THUMBTRACK || code == SB_THUMBPOSITION ? position : 0;
+  if (bar == SB_CTL) {
+    NotifyScroll(r, code, m.pos);
+    return;
+  }
+  m.msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  Send(r, m);
+}
+
+void PressKey(Window target, int virtualKey, uint8_t modifiers) {
+  Record* r = Find(target);
+  if (!r) return;
+  SetFocus(target);
+  if (!(r = Find(target))) return;
+  Fl_Window* top = static_cast<Fl_Window*>(TopLevelOf(r)->widget);
+  int key = FltkKey(virtualKey);
+  Fl::e_keysym = key;
+  Fl::e_state = ((modifiers & FCONTROL) ? FL_CTRL : 0) | ((modifiers & FALT) ? FL_ALT : 0) |
+                ((modifiers & FSHIFT) ? FL_SHIFT : 0);
+  char text[2] = {0, 0};
+  if (key >= ' ' && key < 127 && !(modifiers & (FCONTROL | FALT))) text[0] = static_cast<char>(key);
+  Fl::e_text = text;
+  Fl::e_length = text[0] ? 1 : 0;
+  Fl::handle(FL_KEYDOWN, top);
+  Fl::e_text = text;
+  Fl::e_length = 0;
+  Fl::handle(FL_KEYUP, top);
+  Fl::e_text = const_cast<char*>("");
+}
+
+bool ChooseMenu(Window window, int command) {
+  Record* r = Find(window);
+  Menu menu = GetMenu(window);
+  if (!r || menu == Menu{}) return false;
+  int state = GetMenuState(menu, command, MF_BYCOMMAND);
+  if (state < 0 || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP))) return false;
+  Message m;
+  m.msg = WM_COMMAND;
+  m.id = command;
+  m.code = kMenuCommand;
+  detail::Send(r, m);
+  return true;
+}
+
+void MouseMove(Window window, int x, int y, uint32_t keys) {
+  Record* r = Find(window);
+  if (!r) return;
+  int state = ((keys & MK_LBUTTON) ? FL_BUTTON1 : 0) | ((keys & MK_RBUTTON) ? FL_BUTTON3 : 0) |
+              ((keys & MK_MBUTTON) ? FL_BUTTON2 : 0) | ((keys & MK_SHIFT) ? FL_SHIFT : 0) |
+              ((keys & MK_CONTROL) ? FL_CTRL : 0);
+  Fl_Window* top = PrepareMouse(r, x, y, state);
+  Fl::handle(Fl::pushed() ? FL_DRAG : FL_MOVE, top);
+}
+
+void MouseDown(Window window, int x, int y, bool right) {
+  MouseButton(window, x, y, right, true);
+}
+void MouseUp(Window window, int x, int y, bool right) {
+  MouseButton(window, x, y, right, false);
+}
+
+void Close(Window window) {
+  Send(window, SysCommand(SC_CLOSE));
+}
+
+intptr_t Send(Window window, const Message& message) {
+  return SendMessage(window, message);
+}
+
+void AnswerNextMessageBox(int result) {
+  ui_state.script.messageBoxAnswers.push_back(result);
+}
+void AnswerNextFileDialog(std::optional<std::string> path) {
+  ui_state.script.fileAnswers.push_back(std::move(path));
+}
+void AnswerNextFolderPicker(std::optional<std::string> folder) {
+  ui_state.script.folderAnswers.push_back(std::move(folder));
+}
+const std::vector<std::string>& MessageBoxesShown() {
+  return ui_state.script.messageBoxes;
+}
+const std::vector<FileDialogRequest>& FileDialogsShown() {
+  return ui_state.script.fileRequests;
+}
+const std::vector<std::string>& FolderPickersShown() {
+  return ui_state.script.folderRequests;
+}
+
+void RunLater(std::function<void()> task) {
+  PostTask(std::move(task));
+}
+
+bool RunUntil(const std::function<bool()>& condition, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    PumpOrSleep();
+  }
+  return true;
+}
+
+void RunFor(int milliseconds) {
+  RunUntil([] { return false; }, milliseconds);
+}
+
+Capture CaptureWindow(Window window) {
+  Capture capture;
+  Record* r = Find(window);
+  if (!r || !r->widget->visible_r()) return capture;
+  Record* top = TopLevelOf(r);
+  // A window just shown is painted once the display has mapped it.
+  auto* topWindow = static_cast<TopWindow*>(top->widget);
+  RunUntil([&] { return topWindow->Painted() || !Find(window); }, 2000);
+  if (!(r = Find(window))) return capture;
+  Fl::flush();
+  Point o = ClientOrigin(r);
+  Rect c = ClientRectOf(r);
+  if (topWindow->ReadPixels(o.x, o.y, c.Width(), c.Height(), capture.pixels)) {
+    capture.width = c.Width();
+    capture.height = c.Height();
+  }
+  return capture;
+}
+
+bool Capture::SavePng(const std::string& path) const {
+  if (width <= 0 || height <= 0) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  bool ok = png && info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint32_t p = At(x, y);
+        row[3 * x] = static_cast<png_byte>(p >> 16);
+        row[3 * x + 1] = static_cast<png_byte>(p >> 8);
+        row[3 * x + 2] = static_cast<png_byte>(p);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace qvx::ui::automation

@@ -1,0 +1,119 @@
+// automation: driving the program's real windows from a test.
+//
+// Tests run the windows under Xvfb and act on them as a user would: they find a window
+// by its caption and a control by its id, read what it shows, click, pick, type, move
+// trackbars and scroll bars, press keys (accelerators included), move the mouse, choose
+// menu commands, and look at the pixels. Message boxes, file dialogs and folder pickers
+// take scripted answers, so a test never waits on a dialog it cannot see; every one of
+// them is recorded. The program's own code is the same with and without a test.
+//
+// A test that calls into a modal dialog (which runs its own message loop) queues what it
+// wants done inside that loop with RunLater before the call:
+//
+//   RunLater([] { Click(FindControl(FindWindowByCaption("Options"), 610)); });
+//   ShowOptionsDialog();  // returns once the queued click has ended the dialog
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace qvx::ui::automation {
+
+// ---- Finding and reading --------------------------------------------------------------
+
+// The top-level window with this caption (a shown one before a hidden one), or none.
+Window FindWindowByCaption(std::string_view caption);
+std::vector<Window> TopLevelWindows();
+// The control with this id in the dialog or in any of its panes.
+Window FindControl(Window dialog, int id);
+
+std::string Text(Window window);
+bool IsChecked(Window button);
+int Selection(Window list);             // combo box or list box
+std::string SelectedText(Window list);  // empty when nothing is selected
+bool IsEnabled(Window window);
+bool IsVisible(Window window);
+uint32_t TextColour(Window window);
+uint32_t BackgroundColour(Window window);  // kTransparent for a transparent control
+std::string Tooltip(Window control);
+int TrackbarPosition(Window trackbar);
+bool IsPressed(Window button);
+// The state of the menu item of that command in the window's menu bar (MF_* bits), or -1.
+int MenuState(Window window, int command);
+
+// ---- Acting as the user ---------------------------------------------------------------
+
+// A full click on a button, check box, radio button or notifying label.
+void Click(Window control);
+// The two halves of a click, with the pressed look (ODS_SELECTED) in between.
+void Press(Window button);
+void Release(Window button);
+void DoubleClick(Window label);
+// Picks an item of a combo box (CBN_SELENDOK, then CBN_SELCHANGE) or a list box
+// (LBN_SELCHANGE).
+void Pick(Window list, int index);
+// Replaces the text of an edit box as typing does (EN_CHANGE).
+void TypeText(Window edit, std::string_view text);
+// One trackbar request (TB_*): the thumb moves as the code asks (to `position` for the
+// thumb codes) and the dialog is notified once.
+void TrackbarRequest(Window trackbar, int code, int position = 0);
+// A thumb dragged to `position` and released: TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK.
+void DragTrackbar(Window trackbar, int position);
+// A request from a window's own scroll bar (SB_HORZ or SB_VERT) or a scroll-bar control.
+void ScrollRequest(Window window, int bar, int code, int position = 0);
+// A key pressed and released in `target` (which gets the focus first), with FCONTROL,
+// FALT and FSHIFT as modifiers; accelerators apply.
+void PressKey(Window target, int virtualKey, uint8_t modifiers = 0);
+// Chooses an enabled item of the window's menu bar; false when it is missing or grayed.
+bool ChooseMenu(Window window, int command);
+// Mouse input at client pixel (x, y) of a window or pane, through the toolkit's own
+// event path. `keys` are MK_* flags held during the move.
+void MouseMove(Window window, int x, int y, uint32_t keys = 0);
+void MouseDown(Window window, int x, int y, bool right = false);
+void MouseUp(Window window, int x, int y, bool right = false);
+// The close box (WM_SYSCOMMAND SC_CLOSE).
+void Close(Window window);
+// Any message, straight to the window's procedure.
+intptr_t Send(Window window, const Message& message);
+
+// ---- Scripted dialogs -----------------------------------------------------------------
+
+// The next message box returns `result` without showing.
+void AnswerNextMessageBox(int result);
+// The next file dialog / folder picker returns `path`, or is cancelled (nothing).
+void AnswerNextFileDialog(std::optional<std::string> path);
+void AnswerNextFolderPicker(std::optional<std::string> folder);
+// Every message box asked for, as "caption|text|style", and every file dialog and folder
+// picker ("title|start folder"), scripted or not.
+const std::vector<std::string>& MessageBoxesShown();
+const std::vector<FileDialogRequest>& FileDialogsShown();
+const std::vector<std::string>& FolderPickersShown();
+
+// ---- Running --------------------------------------------------------------------------
+
+// Queues `task` to run inside whichever message loop runs next (also a modal one).
+void RunLater(std::function<void()> task);
+// Pumps messages until `condition` holds (true) or `timeoutMs` has passed (false).
+bool RunUntil(const std::function<bool()>& condition, int timeoutMs);
+// Pumps messages for about `milliseconds`.
+void RunFor(int milliseconds);
+
+// ---- Pixels ---------------------------------------------------------------------------
+
+// A window's client area as the screen shows it, top row first, 0x00RRGGBB.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // Writes the capture as a PNG file (for looking at a test's windows). False on failure.
+  bool SavePng(const std::string& path) const;
+};
+// Paints what is pending, then reads the window's pixels. Empty for a hidden window.
+Capture CaptureWindow(Window window);
+
+}  // namespace qvx::ui::automation

@@ -1,0 +1,1506 @@
+// Windows, messages, the message loop, painting, timers, images and cursors of the ui
+// layer. Controls are in ui_controls.cpp, menus in ui_menus.cpp, message boxes and
+// pickers in ui_dialogs.cpp.
+#include "platform/ui.h"
+
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/canvas.h"
+#include "platform/resources.h"
+#include "platform/ui_internal.h"
+
+// The buffered painting of a top-level window. FLTK's offscreen macros name the X11
+// Window type, so they live outside the ui namespace.
+namespace {
+
+void PaintIntoPixmap(unsigned long pixmap, void (*paint)(void*), void* context) {
+  fl_begin_offscreen(pixmap);
+  paint(context);
+  fl_end_offscreen();
+}
+
+unsigned char* ReadPixmap(unsigned long pixmap, int x, int y, int w, int h) {
+  unsigned char* rgb = nullptr;
+  fl_begin_offscreen(pixmap);
+  rgb = fl_read_image(nullptr, x, y, w, h);
+  fl_end_offscreen();
+  return rgb;
+}
+
+}  // namespace
+
+namespace qvx::ui {
+namespace detail {
+
+UiState ui_state;
+
+namespace {
+
+constexpr int kCaptionBand = 20;
+constexpr int kMenuBarHeight = 20;
+constexpr int kScrollBarSize = 16;
+constexpr uint32_t kFace = 0xF0F0F0;
+constexpr const char* kDefaultFace = "DejaVu Sans Condensed";
+// The default face in FLTK's naming: plain, bold, italic, bold italic.
+constexpr const char* kDefaultFaces[] = {" DejaVu Sans Condensed", "BDejaVu Sans Condensed",
+                                         "IDejaVu Sans Condensed", "PDejaVu Sans Condensed"};
+
+int Scale(int v, int num, int den) {
+  long long p = static_cast<long long>(v) * num * 2;
+  long long q = 2LL * den;
+  return static_cast<int>(p >= 0 ? (p + den) / q : -((-p + den) / q));
+}
+
+Record* NewRecord(Kind kind) {
+  auto record = std::make_unique<Record>();
+  record->handle = static_cast<Window>(NewHandle());
+  record->kind = kind;
+  Record* raw = record.get();
+  ui_state.windows[static_cast<uint32_t>(raw->handle)] = std::move(record);
+  return raw;
+}
+
+intptr_t DefaultHandling(Record* r, const Message& m) {
+  if (m.msg != WM_SYSCOMMAND || r->kind != Kind::TopLevel) return 0;
+  if (m.code == SC_CLOSE) {
+    if (r->modal) {
+      if (!r->ended) EndDialog(r->handle, IDCANCEL);
+    } else {
+      DestroyWindow(r->handle);
+    }
+  } else if (m.code == SC_MINIMIZE) {
+    ShowWindow(r->handle, SW_MINIMIZE);
+  } else if (m.code == SC_RESTORE) {
+    ShowWindow(r->handle, SW_RESTORE);
+  }
+  return 0;
+}
+
+// The built-in window procedure: the dialog callback, then the default handling.
+intptr_t DialogWindowProc(Window window, const Message& m) {
+  Record* r = Find(window);
+  if (!r) return 0;
+  intptr_t result = r->dialogProc ? r->dialogProc(window, m) : 0;
+  if (result != 0) return result;
+  r = Find(window);
+  return r ? DefaultHandling(r, m) : 0;
+}
+
+intptr_t ControlWindowProc(Window, const Message&) {
+  return 0;
+}
+
+void DispatchPosted(void*) {
+  ui_state.postedScheduled = false;
+  size_t count = ui_state.posted.size();
+  for (size_t i = 0; i < count && !ui_state.posted.empty(); ++i) {
+    Posted p = std::move(ui_state.posted.front());
+    ui_state.posted.pop_front();
+    if (p.task) {
+      p.task();
+    } else if (Record* r = Find(p.window)) {
+      Send(r, p.message);
+    }
+  }
+  if (!ui_state.posted.empty() && !ui_state.postedScheduled) {
+    ui_state.postedScheduled = true;
+    Fl::add_timeout(0.0, DispatchPosted);
+  }
+}
+
+void TimerCallback(void* data) {
+  Timer* timer = static_cast<Timer*>(data);
+  Record* r = Find(timer->window);
+  if (!r) {
+    KillTimer(timer->window, timer->id);
+    return;
+  }
+  Fl::repeat_timeout(timer->seconds, TimerCallback, data);
+  Message m;
+  m.msg = WM_TIMER;
+  m.code = m.id = timer->id;
+  Send(r, m);  // the timer may be killed in here: `timer` is not used afterwards
+}
+
+int VirtualKeyFromFltk(int key) {
+  if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+  if ((key >= '0' && key <= '9') || key == ' ') return key;
+  if (key > FL_F && key <= FL_F_Last) return VK_F1 + (key - FL_F - 1);
+  switch (key) {
+    case FL_Left:
+      return VK_LEFT;
+    case FL_Right:
+      return VK_RIGHT;
+    case FL_Up:
+      return VK_UP;
+    case FL_Down:
+      return VK_DOWN;
+    case FL_Shift_L:
+    case FL_Shift_R:
+      return VK_SHIFT;
+    case FL_Control_L:
+    case FL_Control_R:
+      return VK_CONTROL;
+    case FL_Alt_L:
+    case FL_Alt_R:
+      return VK_MENU;
+    case FL_Escape:
+      return VK_ESCAPE;
+    case FL_Enter:
+    case FL_KP_Enter:
+      return VK_RETURN;
+    case FL_Tab:
+      return VK_TAB;
+    case FL_BackSpace:
+      return VK_BACK;
+    case FL_Delete:
+      return VK_DELETE;
+    case FL_Home:
+      return VK_HOME;
+    case FL_End:
+      return VK_END;
+    case FL_Page_Up:
+      return VK_PRIOR;
+    case FL_Page_Down:
+      return VK_NEXT;
+  }
+  return 0;
+}
+
+uint8_t Modifiers() {
+  return static_cast<uint8_t>((Fl::event_state(FL_CTRL) ? FCONTROL : 0) |
+                              (Fl::event_state(FL_ALT) ? FALT : 0) |
+                              (Fl::event_state(FL_SHIFT) ? FSHIFT : 0));
+}
+
+bool InputBlocked(const Record* top) {
+  return !top->enabled || top->disabledByModal > 0;
+}
+
+// The accelerator table's command for the key of the current event, sent to its window.
+bool TranslateAccelerator() {
+  Record* target = Find(ui_state.accelWindow);
+  if (!target || InputBlocked(target)) return false;
+  int vk = VirtualKeyFromFltk(Fl::event_key());
+  if (vk == 0) return false;
+  uint8_t mods = Modifiers();
+  for (const Accel& a : ui_state.accelerators) {
+    if (a.key == 0 || a.key != vk || (a.fVirt & (FCONTROL | FALT | FSHIFT)) != mods) continue;
+    if (target->menu != Menu{} && CommandGrayed(target->menu, a.cmd)) return true;
+    Message m;
+    m.msg = WM_COMMAND;
+    m.id = a.cmd;
+    m.code = kAcceleratorCommand;
+    Send(target, m);
+    return true;
+  }
+  return false;
+}
+
+// Whether a control lets the mouse through to its dialog (plain labels and frames do).
+bool MouseTransparent(const Record* r) {
+  switch (r->control) {
+    case ControlKind::Label:
+    case ControlKind::Image:
+      return !(r->style & SS_NOTIFY);
+    case ControlKind::GroupBox:
+    case ControlKind::Etched:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The deepest window of ours under window point (x, y) inside `group`.
+Record* WindowAt(Fl_Group* group, int x, int y) {
+  for (int i = group->children() - 1; i >= 0; --i) {
+    Fl_Widget* child = group->child(i);
+    if (!child->visible() || x < child->x() || y < child->y() || x >= child->x() + child->w() ||
+        y >= child->y() + child->h())
+      continue;
+    Record* r = FromWidget(child);
+    if (!r || r->kind == Kind::TopLevel) return nullptr;  // the menu bar or a scroll bar
+    if (r->kind == Kind::Pane) {
+      Record* inner = WindowAt(static_cast<Fl_Group*>(child), x, y);
+      return inner ? inner : r;
+    }
+    if (!MouseTransparent(r)) return r;
+  }
+  return FromWidget(group);
+}
+
+void ApplyCursorTo(Fl_Window* window, Cursor cursor) {
+  auto it = ui_state.cursors.find(static_cast<uint32_t>(cursor));
+  if (!window || it == ui_state.cursors.end()) return;
+  const CursorRecord& c = it->second;
+  if (c.image) {
+    window->cursor(c.image, c.hotX, c.hotY);
+    return;
+  }
+  Fl_Cursor shape = FL_CURSOR_DEFAULT;
+  switch (c.standard) {
+    case StandardCursor::Arrow:
+      shape = FL_CURSOR_DEFAULT;
+      break;
+    case StandardCursor::Wait:
+      shape = FL_CURSOR_WAIT;
+      break;
+    case StandardCursor::SizeAll:
+      shape = FL_CURSOR_MOVE;
+      break;
+    case StandardCursor::Hand:
+      shape = FL_CURSOR_HAND;
+      break;
+    case StandardCursor::IBeam:
+      shape = FL_CURSOR_INSERT;
+      break;
+    case StandardCursor::Cross:
+      shape = FL_CURSOR_CROSS;
+      break;
+  }
+  window->cursor(shape);
+}
+
+// WM_SETCURSOR from the window under the mouse up through its parents; the arrow (the
+// I-beam over an edit box) when none of them sets a cursor.
+void SetCursorForPoint(Record* top, int x, int y) {
+  Record* under = WindowAt(static_cast<Fl_Group*>(top->widget), x, y);
+  if (!under) {
+    SetCursor(LoadStandardCursor(StandardCursor::Arrow));
+    return;
+  }
+  Window deepest = under->handle;
+  Message m;
+  m.msg = WM_SETCURSOR;
+  m.source = deepest;
+  m.x = Fl::event_x_root();
+  m.y = Fl::event_y_root();
+  for (Record* r = under; r; r = r->parent) {
+    Window handle = r->handle;
+    if (Send(r, m) != 0) return;
+    if (!Find(handle)) return;
+  }
+  Record* d = Find(deepest);
+  SetCursor(LoadStandardCursor(d && d->control == ControlKind::Edit && d->kind == Kind::Control
+                                   ? StandardCursor::IBeam
+                                   : StandardCursor::Arrow));
+}
+
+int DispatchEvent(int event, Fl_Window* window) {
+  TopWindow* topWindow = dynamic_cast<TopWindow*>(window);
+  Record* top = topWindow ? FromWidget(topWindow) : nullptr;
+  if (top) {
+    switch (event) {
+      case FL_PUSH:
+        ui_state.mouseWindow = top->handle;
+        if (InputBlocked(top)) return 1;
+        Activate(top, WA_CLICKACTIVE);
+        break;
+      case FL_RELEASE:
+      case FL_DRAG:
+      case FL_MOUSEWHEEL:
+        if (InputBlocked(top)) return 1;
+        break;
+      case FL_KEYBOARD:
+        if (TranslateAccelerator()) return 1;
+        if (InputBlocked(top)) return 1;
+        break;
+      case FL_KEYUP:
+      case FL_SHORTCUT:
+        if (InputBlocked(top)) return 1;
+        break;
+      case FL_MOVE:
+      case FL_ENTER:
+        ui_state.mouseWindow = top->handle;
+        SetCursorForPoint(top, Fl::event_x(), Fl::event_y());
+        break;
+      case FL_FOCUS:
+        Activate(top, WA_ACTIVE);
+        break;
+    }
+  }
+  return Fl::handle_(event, window);
+}
+
+// The window manager's close box; FLTK also calls this for an Escape that nothing took,
+// which a dialog receives as IDCANCEL.
+void WindowCallback(Fl_Widget* widget, void*) {
+  Record* r = FromWidget(widget);
+  if (!r) return;
+  if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+    Message m;
+    m.msg = WM_COMMAND;
+    m.id = IDCANCEL;
+    Send(r, m);
+    return;
+  }
+  Send(r, SysCommand(SC_CLOSE));
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+void DestroyChildren(Record* r) {
+  std::vector<Window> children;
+  for (auto& [handle, child] : ui_state.windows)
+    if (child->parent == r ||
+        (r->kind == Kind::TopLevel && child->owner == r->handle && child->kind == Kind::TopLevel))
+      children.push_back(child->handle);
+  for (Window child : children)
+    DestroyWindow(child);
+}
+
+Fl_Group* GroupOf(Record* r) {
+  return static_cast<Fl_Group*>(r->widget);
+}
+
+void PaintBackground(Record* r) {
+  Fl_Widget* w = r->widget;
+  uint32_t back = ResolvedBack(r);
+  if (back != kTransparent) {
+    SetColour(back);
+    if (r->kind == Kind::TopLevel) {
+      fl_rectf(0, r->menuHeight, w->w(), w->h() - r->menuHeight);
+    } else {
+      fl_rectf(w->x(), w->y(), w->w(), w->h());
+    }
+  }
+  if (r->kind == Kind::Pane && (r->style & WS_BORDER)) {
+    SetColour(0);
+    fl_rect(w->x(), w->y(), w->w(), w->h());
+  }
+}
+
+void SendPaint(Record* r) {
+  Point o = ClientOrigin(r);
+  Rect c = ClientRectOf(r);
+  fl_push_clip(o.x, o.y, c.Width(), c.Height());
+  Canvas canvas(r->handle, o.x, o.y, c.Width(), c.Height());
+  Message m;
+  m.msg = WM_PAINT;
+  m.canvas = &canvas;
+  Send(r, m);
+  fl_line_style(0);
+  fl_pop_clip();
+}
+
+bool AnyChildDamaged(Fl_Group* group) {
+  for (int i = 0; i < group->children(); ++i)
+    if (group->child(i)->damage()) return true;
+  return false;
+}
+
+struct DrawContext {
+  TopWindow* window;
+  const Rect* clip;
+};
+
+void DrawTopWindow(void* context) {
+  DrawContext* c = static_cast<DrawContext*>(context);
+  if (c->clip) fl_push_clip(c->clip->left, c->clip->top, c->clip->Width(), c->clip->Height());
+  c->window->draw();
+  if (c->clip) fl_pop_clip();
+}
+
+}  // namespace
+
+uint32_t NewHandle() {
+  return ui_state.nextHandle++;
+}
+
+Record* Find(Window window) {
+  auto it = ui_state.windows.find(static_cast<uint32_t>(window));
+  return it == ui_state.windows.end() ? nullptr : it->second.get();
+}
+
+Record* FromWidget(const Fl_Widget* widget) {
+  return widget ? static_cast<Record*>(widget->user_data()) : nullptr;
+}
+
+Record* TopLevelOf(Record* r) {
+  while (r && r->parent)
+    r = r->parent;
+  return r;
+}
+
+intptr_t Send(Record* r, const Message& m) {
+  if (!r || !r->proc) return 0;
+  return r->proc(r->handle, m);
+}
+
+void Notify(Record* control, int code) {
+  Message m;
+  m.msg = WM_COMMAND;
+  m.id = control->id;
+  m.code = code;
+  m.source = control->handle;
+  Send(control->parent, m);
+}
+
+void NotifyScroll(Record* control, int code, int pos) {
+  Message m;
+  m.msg = (control->style & (control->control == ControlKind::Trackbar ? TBS_VERT : SBS_VERT))
+              ? WM_VSCROLL
+              : WM_HSCROLL;
+  m.id = control->id;
+  m.code = code;
+  m.pos = pos;
+  m.source = control->handle;
+  Send(control->parent, m);
+}
+
+void DrawItem(Record* control, Canvas& canvas) {
+  DrawItemInfo info;
+  info.controlId = control->id;
+  info.control = control->handle;
+  info.itemState = (control->pressed ? ODS_SELECTED : 0) | (control->enabled ? 0 : ODS_DISABLED) |
+                   (Fl::focus() == control->widget ? ODS_FOCUS : 0);
+  info.rect = {0, 0, canvas.Width(), canvas.Height()};
+  Message m;
+  m.msg = WM_DRAWITEM;
+  m.id = control->id;
+  m.source = control->handle;
+  m.canvas = &canvas;
+  m.item = &info;
+  Send(control->parent, m);
+}
+
+void Activate(Record* top, int how) {
+  if (!top || top->kind != Kind::TopLevel || ui_state.active == top->handle) return;
+  Window now = top->handle, before = ui_state.active;
+  ui_state.active = now;
+  Message m;
+  m.msg = WM_ACTIVATE;
+  if (Record* old = Find(before)) {
+    m.code = WA_INACTIVE;
+    m.source = now;
+    Send(old, m);
+  }
+  if (Record* r = Find(now)) {
+    m.code = how;
+    m.source = before;
+    Send(r, m);
+  }
+}
+
+Point ClientOrigin(const Record* r) {
+  if (r->kind == Kind::TopLevel) return {0, r->menuHeight};
+  int inset = r->kind == Kind::Pane ? ((r->style & WS_BORDER) ? 1 : 0) : EdgeInset(r);
+  return {r->widget->x() + inset, r->widget->y() + inset};
+}
+
+Rect ClientRectOf(const Record* r) {
+  const Fl_Widget* w = r->widget;
+  if (r->kind == Kind::TopLevel) {
+    return {0, 0, w->w() - (r->vscroll ? kScrollBarSize : 0),
+            w->h() - r->menuHeight - (r->hscroll ? kScrollBarSize : 0)};
+  }
+  int inset = r->kind == Kind::Pane ? ((r->style & WS_BORDER) ? 1 : 0) : EdgeInset(r);
+  return {0, 0, std::max(0, w->w() - 2 * inset), std::max(0, w->h() - 2 * inset)};
+}
+
+uint32_t ResolvedBack(const Record* r) {
+  if (r->backColour != kDefaultColour) return r->backColour;
+  if (r->kind != Kind::Control) return kFace;
+  switch (r->control) {
+    case ControlKind::PushButton:
+    case ControlKind::OwnerDraw:
+      return kFace;
+    case ControlKind::Edit:
+    case ControlKind::Combo:
+    case ControlKind::List:
+      return 0xFFFFFF;
+    default: {
+      uint32_t back = ResolvedBack(r->parent);
+      return back == kTransparent ? kFace : back;
+    }
+  }
+}
+
+uint32_t ResolvedText(const Record* r) {
+  if (r->textColour != kDefaultColour) return r->textColour;
+  if (r->kind != Kind::Control) return 0;
+  switch (r->control) {
+    case ControlKind::Label:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::GroupBox:
+      return ResolvedText(r->parent);
+    default:
+      return 0;
+  }
+}
+
+Font FontOf(const Record* r) {
+  for (; r; r = r->parent)
+    if (r->font != Font{}) return r->font;
+  return ui_state.defaultFont;
+}
+
+void ApplyFont(Font font) {
+  auto it = ui_state.fonts.find(static_cast<uint32_t>(font));
+  if (it == ui_state.fonts.end())
+    it = ui_state.fonts.find(static_cast<uint32_t>(ui_state.defaultFont));
+  if (it != ui_state.fonts.end()) fl_font(it->second.face, it->second.size);
+}
+
+void SetColour(uint32_t rgb) {
+  fl_color(static_cast<uchar>(rgb >> 16), static_cast<uchar>(rgb >> 8), static_cast<uchar>(rgb));
+}
+
+Fl_RGB_Image* ImageOf(Bitmap bitmap) {
+  auto it = ui_state.images.find(static_cast<uint32_t>(bitmap));
+  return it == ui_state.images.end() ? nullptr : it->second.image;
+}
+
+void DestroyRecord(Record* r) {
+  Window handle = r->handle;
+  DestroyChildren(r);
+  r = Find(handle);
+  if (!r) return;
+  Message m;
+  m.msg = WM_DESTROY;
+  Send(r, m);
+  r = Find(handle);
+  if (!r) return;
+  std::vector<int> timers;
+  for (const auto& t : ui_state.timers)
+    if (t->window == handle) timers.push_back(t->id);
+  for (int id : timers)
+    KillTimer(handle, id);
+  if (ui_state.active == handle) ui_state.active = kNoWindow;
+  if (ui_state.focus == handle) ui_state.focus = kNoWindow;
+  if (ui_state.accelWindow == handle) {
+    ui_state.accelWindow = kNoWindow;
+    ui_state.accelerators.clear();
+  }
+  Fl_Widget* widget = r->widget;
+  widget->user_data(nullptr);
+  if (r->menuBar) r->menuBar->user_data(nullptr);
+  if (r->kind == Kind::TopLevel) {
+    widget->hide();
+  } else if (Fl_Group* parent = widget->parent()) {
+    parent->remove(widget);
+    if (r->parent) r->parent->widget->redraw();
+  }
+  Fl::delete_widget(widget);
+  ui_state.windows.erase(static_cast<uint32_t>(handle));
+}
+
+// ---- TopWindow and PaneGroup ------------------------------------------------------------
+
+TopWindow::TopWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {
+  box(FL_NO_BOX);
+  resizable(nullptr);
+  callback(WindowCallback);
+  end();
+}
+
+TopWindow::~TopWindow() {
+  if (buffer_) XFreePixmap(fl_display, buffer_);
+}
+
+void TopWindow::flush() {
+  Record* r = FromWidget(this);
+  ui_state.painting = true;
+  make_current();
+  if (!buffer_ || bufferW_ != w() || bufferH_ != h()) {
+    if (buffer_) XFreePixmap(fl_display, buffer_);
+    buffer_ = fl_create_offscreen(w(), h());
+    bufferW_ = w();
+    bufferH_ = h();
+    damage(FL_DAMAGE_ALL);
+  }
+  uchar d = damage();
+  if (d & ~FL_DAMAGE_EXPOSE) {
+    std::optional<Rect> clip;
+    if (r && !r->dirtyAll && r->dirty && !(d & (FL_DAMAGE_ALL | FL_DAMAGE_CHILD))) clip = r->dirty;
+    if (r) {
+      r->dirty.reset();
+      r->dirtyAll = false;
+    }
+    DrawContext context{this, clip ? &*clip : nullptr};
+    PaintIntoPixmap(buffer_, DrawTopWindow, &context);
+    clear_damage();
+    // Painting may change other controls (a paint handler writing a label).
+    for (int pass = 0; pass < 3 && AnyChildDamaged(this); ++pass) {
+      clear_damage(FL_DAMAGE_CHILD);
+      DrawContext again{this, nullptr};
+      PaintIntoPixmap(buffer_, DrawTopWindow, &again);
+      clear_damage();
+    }
+  }
+  fl_copy_offscreen(0, 0, w(), h(), buffer_, 0, 0);
+  ui_state.painting = false;
+}
+
+void TopWindow::draw() {
+  Record* r = FromWidget(this);
+  if (!r) return;
+  uchar d = damage();
+  bool whole = d & ~FL_DAMAGE_CHILD;
+  if (whole && (d & ~(FL_DAMAGE_USER1 | FL_DAMAGE_CHILD))) PaintBackground(r);
+  draw_children();
+  if (whole) SendPaint(r);
+}
+
+int TopWindow::handle(int event) {
+  Record* r = FromWidget(this);
+  if (!r) return Fl_Window::handle(event);
+  switch (event) {
+    case FL_PUSH:
+      if (Fl_Window::handle(event)) return 1;
+      MouseMessage(r, event);
+      return 1;
+    case FL_DRAG:
+    case FL_RELEASE:
+      if (Fl::pushed() == this) MouseMessage(r, event);
+      return 1;
+    case FL_MOVE:
+    case FL_ENTER:
+      Fl_Window::handle(event);
+      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
+      return 1;
+    case FL_FOCUS:
+      Fl_Window::handle(event);
+      return 1;
+    case FL_KEYBOARD:
+    case FL_SHORTCUT: {
+      if (Fl_Window::handle(event)) return 1;
+      if (event == FL_SHORTCUT && Fl::focus() != this) return 0;
+      int vk = VirtualKeyFromFltk(Fl::event_key());
+      Message m;
+      if (vk == VK_ESCAPE || vk == VK_RETURN) {
+        m.msg = WM_COMMAND;
+        m.id = vk == VK_ESCAPE ? IDCANCEL : IDOK;
+      } else {
+        m.msg = WM_KEYDOWN;
+        m.code = vk;
+      }
+      Send(r, m);
+      return 1;
+    }
+    case FL_KEYUP: {
+      Message m;
+      m.msg = WM_KEYUP;
+      m.code = VirtualKeyFromFltk(Fl::event_key());
+      Send(r, m);
+      return 1;
+    }
+  }
+  return Fl_Window::handle(event);
+}
+
+void TopWindow::resize(int x, int y, int w, int h) {
+  bool sized = w != this->w() || h != this->h();
+  Fl_Window::resize(x, y, w, h);
+  Record* r = FromWidget(this);
+  if (!r) return;
+  if (r->menuBar) r->menuBar->resize(0, 0, w, kMenuBarHeight);
+  int bottom = r->hscroll ? kScrollBarSize : 0, right = r->vscroll ? kScrollBarSize : 0;
+  if (r->hscroll) r->hscroll->resize(0, h - kScrollBarSize, w - right, kScrollBarSize);
+  if (r->vscroll)
+    r->vscroll->resize(w - kScrollBarSize, r->menuHeight, kScrollBarSize,
+                       h - r->menuHeight - bottom);
+  if (sized) {
+    Message m;
+    m.msg = WM_SIZE;
+    m.code = SIZE_RESTORED;
+    Rect c = ClientRectOf(r);
+    m.x = c.Width();
+    m.y = c.Height();
+    Send(r, m);
+  }
+}
+
+bool TopWindow::ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& out) {
+  if (!buffer_ || w <= 0 || h <= 0) return false;
+  unsigned char* rgb = ReadPixmap(buffer_, x, y, w, h);
+  if (!rgb) return false;
+  out.resize(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+  delete[] rgb;
+  return true;
+}
+
+PaneGroup::PaneGroup(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
+  box(FL_NO_BOX);
+  resizable(nullptr);
+  end();
+}
+
+void PaneGroup::draw() {
+  Record* r = FromWidget(this);
+  if (!r) return;
+  uchar d = damage();
+  bool whole = d & ~FL_DAMAGE_CHILD;
+  if (whole && (d & ~(FL_DAMAGE_USER1 | FL_DAMAGE_CHILD))) PaintBackground(r);
+  draw_children();
+  if (whole) SendPaint(r);
+}
+
+int PaneGroup::handle(int event) {
+  Record* r = FromWidget(this);
+  if (!r) return Fl_Group::handle(event);
+  switch (event) {
+    case FL_PUSH:
+      if (Fl_Group::handle(event)) return 1;
+      MouseMessage(r, event);
+      return 1;
+    case FL_DRAG:
+    case FL_RELEASE:
+      if (Fl::pushed() == this) MouseMessage(r, event);
+      return 1;
+    case FL_MOVE:
+    case FL_ENTER:
+      Fl_Group::handle(event);
+      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
+      return 1;
+  }
+  return Fl_Group::handle(event);
+}
+
+bool MouseMessage(Record* r, int event) {
+  Point o = ClientOrigin(r);
+  Message m;
+  m.x = Fl::event_x() - o.x;
+  m.y = Fl::event_y() - o.y;
+  int state = Fl::event_state();
+  m.keys = ((state & FL_BUTTON1) ? MK_LBUTTON : 0) | ((state & FL_BUTTON3) ? MK_RBUTTON : 0) |
+           ((state & FL_BUTTON2) ? MK_MBUTTON : 0) | ((state & FL_SHIFT) ? MK_SHIFT : 0) |
+           ((state & FL_CTRL) ? MK_CONTROL : 0);
+  bool right = Fl::event_button() == FL_RIGHT_MOUSE;
+  switch (event) {
+    case FL_PUSH:
+      m.msg = right ? WM_RBUTTONDOWN : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+      break;
+    case FL_RELEASE:
+      m.msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+      break;
+    default:
+      m.msg = WM_MOUSEMOVE;
+      break;
+  }
+  Send(r, m);
+  return true;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+// ---- Set-up -----------------------------------------------------------------------------
+
+bool InitUi() {
+  if (ui_state.initialised) return true;
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
+    std::fprintf(stderr, "No display: set DISPLAY (or run under xvfb-run).\n");
+    return false;
+  }
+  // FLTK's timers stop while a GTK file dialog is open: use FLTK's own chooser.
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+  Fl::visual(FL_RGB);
+  fl_open_display();
+  Fl::event_dispatch(DispatchEvent);
+  for (int i = 0; i < 4; ++i)
+    Fl::set_font(static_cast<Fl_Font>(FL_FREE_FONT + i), kDefaultFaces[i]);
+  ui_state.initialised = true;
+  ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+  return true;
+}
+
+void ResetUi() {
+  std::vector<Window> tops;
+  for (auto& [handle, r] : ui_state.windows)
+    if (r->kind == Kind::TopLevel) tops.push_back(r->handle);
+  for (Window w : tops)
+    DestroyWindow(w);
+  while (!ui_state.timers.empty())
+    KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
+  Fl::remove_timeout(DispatchPosted);
+  for (auto& [handle, image] : ui_state.images)
+    delete image.image;
+  for (auto& [handle, cursor] : ui_state.cursors)
+    delete cursor.image;
+  Fl::flush();
+  bool initialised = ui_state.initialised;
+  ui_state = UiState();
+  ui_state.initialised = initialised;
+  if (initialised) ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+}
+
+int DialogUnitsToPixelsX(int du) {
+  return Scale(du, 3, 2);
+}
+int DialogUnitsToPixelsY(int du) {
+  return Scale(du, 13, 8);
+}
+
+// ---- Windows ----------------------------------------------------------------------------
+
+Window CreateDialog(const DialogTemplate& t, Window owner) {
+  Record* r = NewRecord(Kind::TopLevel);
+  r->owner = owner;
+  r->style = t.style;
+  r->exStyle = t.exStyle;
+  r->text = t.caption;
+  r->proc = DialogWindowProc;
+  int w = std::max(1, DialogUnitsToPixelsX(t.width)),
+      h = std::max(1, DialogUnitsToPixelsY(t.height));
+  int x = DialogUnitsToPixelsX(t.x), y = DialogUnitsToPixelsY(t.y);
+  if (t.centred) {
+    x = (Fl::w() - w) / 2;
+    y = (Fl::h() - h) / 2;
+  } else if (Record* o = Find(owner)) {
+    x += o->widget->x() + ClientOrigin(o).x;
+    y += o->widget->y() + ClientOrigin(o).y;
+  }
+  TopWindow* window = new TopWindow(x, y, w, h);
+  window->user_data(r);
+  window->copy_label(t.caption.c_str());
+  if (t.style & WS_THICKFRAME) window->size_range(40, 30);
+  r->widget = window;
+  if (t.style & WS_HSCROLL) {
+    r->hscroll = MakeScrollBar(r, false, 0, h - kScrollBarSize,
+                               w - ((t.style & WS_VSCROLL) ? kScrollBarSize : 0), kScrollBarSize);
+    window->add(r->hscroll);
+  }
+  if (t.style & WS_VSCROLL) {
+    r->vscroll = MakeScrollBar(r, true, w - kScrollBarSize, 0, kScrollBarSize,
+                               h - ((t.style & WS_HSCROLL) ? kScrollBarSize : 0));
+    window->add(r->vscroll);
+  }
+  return r->handle;
+}
+
+Window CreateChildDialog(Window parent, int x, int y, int width, int height, uint32_t style) {
+  Record* p = Find(parent);
+  if (!p || p->kind == Kind::Control) return kNoWindow;
+  Record* r = NewRecord(Kind::Pane);
+  r->parent = p;
+  r->style = style;
+  r->proc = DialogWindowProc;
+  Point o = ClientOrigin(p);
+  PaneGroup* pane = new PaneGroup(o.x + DialogUnitsToPixelsX(x), o.y + DialogUnitsToPixelsY(y),
+                                  DialogUnitsToPixelsX(x + width) - DialogUnitsToPixelsX(x),
+                                  DialogUnitsToPixelsY(y + height) - DialogUnitsToPixelsY(y));
+  pane->user_data(r);
+  r->widget = pane;
+  GroupOf(p)->add(pane);
+  return r->handle;
+}
+
+Window CreateControl(Window parent, const ControlTemplate& t) {
+  Record* p = Find(parent);
+  if (!p || p->kind == Kind::Control) return kNoWindow;
+  Record* r = NewRecord(Kind::Control);
+  r->parent = p;
+  r->id = t.id;
+  r->style = t.style;
+  r->exStyle = t.exStyle;
+  r->text = t.text;
+  r->proc = ControlWindowProc;
+  switch (t.cls) {
+    case ControlClass::Button:
+      switch (t.style & BS_TYPEMASK) {
+        case BS_AUTOCHECKBOX:
+        case BS_CHECKBOX:
+          r->control = ControlKind::CheckBox;
+          break;
+        case BS_AUTORADIOBUTTON:
+        case BS_RADIOBUTTON:
+          r->control = ControlKind::RadioButton;
+          break;
+        case BS_GROUPBOX:
+          r->control = ControlKind::GroupBox;
+          break;
+        case BS_OWNERDRAW:
+          r->control = ControlKind::OwnerDraw;
+          break;
+        default:
+          r->control = ControlKind::PushButton;
+          break;
+      }
+      break;
+    case ControlClass::Static:
+      switch (t.style & SS_TYPEMASK) {
+        case SS_BITMAP:
+        case SS_ICON:
+          r->control = ControlKind::Image;
+          break;
+        case SS_ETCHEDHORZ:
+        case SS_ETCHEDFRAME:
+          r->control = ControlKind::Etched;
+          break;
+        default:
+          r->control = ControlKind::Label;
+          break;
+      }
+      break;
+    case ControlClass::Edit:
+      r->control = ControlKind::Edit;
+      break;
+    case ControlClass::ComboBox:
+      r->control = ControlKind::Combo;
+      break;
+    case ControlClass::ListBox:
+      r->control = ControlKind::List;
+      break;
+    case ControlClass::Trackbar:
+      r->control = ControlKind::Trackbar;
+      break;
+    case ControlClass::ScrollBar:
+      r->control = ControlKind::ScrollBar;
+      break;
+  }
+  Point o = ClientOrigin(p);
+  int x = o.x + DialogUnitsToPixelsX(t.x), y = o.y + DialogUnitsToPixelsY(t.y);
+  int w = DialogUnitsToPixelsX(t.x + t.width) - DialogUnitsToPixelsX(t.x);
+  int h = DialogUnitsToPixelsY(t.y + t.height) - DialogUnitsToPixelsY(t.y);
+  if (r->control == ControlKind::Combo) h = std::min(h, 21);
+  Fl_Widget* widget = MakeControlWidget(r, x, y, std::max(1, w), std::max(1, h));
+  r->widget = widget;
+  GroupOf(p)->add(widget);
+  if (r->control == ControlKind::Image && !t.text.empty()) {
+    Bitmap image = LoadBitmapResource(t.text);
+    r->image = image != Bitmap{} ? image : LoadIconResource(t.text);
+  }
+  if (t.style & WS_DISABLED) EnableWindow(r->handle, false);
+  RefreshControl(r);
+  return r->handle;
+}
+
+void ShowModeless(Window dialog, DialogProc proc, bool visible) {
+  Record* r = Find(dialog);
+  if (!r) return;
+  r->dialogProc = proc;
+  Message m;
+  m.msg = WM_INITDIALOG;
+  Send(r, m);
+  if (visible && Find(dialog)) ShowWindow(dialog, SW_SHOW);
+}
+
+intptr_t RunModal(Window dialog, DialogProc proc) {
+  Record* r = Find(dialog);
+  if (!r) return -1;
+  r->dialogProc = proc;
+  r->modal = true;
+  Window owner = r->owner;
+  if (Record* o = Find(owner)) o->disabledByModal++;
+  Message m;
+  m.msg = WM_INITDIALOG;
+  Send(r, m);
+  if ((r = Find(dialog)) && !r->ended) ShowWindow(dialog, SW_SHOW);
+  while ((r = Find(dialog)) && !r->ended)
+    Fl::wait(1.0);
+  intptr_t result = r ? r->result : 0;
+  if (Record* o = Find(owner)) o->disabledByModal--;
+  if (r) DestroyWindow(dialog);
+  if (Record* o = Find(owner); o && o->widget->visible()) Activate(o, WA_ACTIVE);
+  return result;
+}
+
+void EndDialog(Window dialog, intptr_t result) {
+  Record* r = Find(dialog);
+  if (!r) return;
+  r->result = result;
+  r->ended = true;
+  if (!r->modal) {
+    DestroyWindow(dialog);
+  } else {
+    r->widget->hide();
+    if (ui_state.active == dialog) ui_state.active = kNoWindow;
+  }
+}
+
+void DestroyWindow(Window window) {
+  if (Record* r = Find(window)) DestroyRecord(r);
+}
+
+bool IsWindow(Window window) {
+  return Find(window) != nullptr;
+}
+
+Window GetDlgItem(Window dialog, int id) {
+  Record* d = Find(dialog);
+  if (!d) return kNoWindow;
+  for (auto& [handle, r] : ui_state.windows)
+    if (r->parent == d && r->kind == Kind::Control && r->id == id) return r->handle;
+  return kNoWindow;
+}
+
+int GetDlgCtrlID(Window control) {
+  Record* r = Find(control);
+  return r ? r->id : 0;
+}
+
+Window GetParent(Window window) {
+  Record* r = Find(window);
+  return r && r->parent ? r->parent->handle : kNoWindow;
+}
+
+WindowProc SetWindowProc(Window window, WindowProc proc) {
+  Record* r = Find(window);
+  if (!r) return nullptr;
+  WindowProc old = r->proc;
+  r->proc = proc;
+  return old;
+}
+
+intptr_t CallWindowProc(WindowProc proc, Window window, const Message& message) {
+  return proc && Find(window) ? proc(window, message) : 0;
+}
+
+intptr_t SendMessage(Window window, const Message& message) {
+  return Send(Find(window), message);
+}
+
+void PostMessage(Window window, const Message& message) {
+  ui_state.posted.push_back({window, message, nullptr});
+  if (!ui_state.postedScheduled) {
+    ui_state.postedScheduled = true;
+    Fl::add_timeout(0.0, DispatchPosted);
+  }
+}
+
+void detail::PostTask(std::function<void()> task) {
+  ui_state.posted.push_back({kNoWindow, Message{}, std::move(task)});
+  if (!ui_state.postedScheduled) {
+    ui_state.postedScheduled = true;
+    Fl::add_timeout(0.0, DispatchPosted);
+  }
+}
+
+void SetWindowText(Window window, std::string_view text) {
+  Record* r = Find(window);
+  if (!r) return;
+  r->text = std::string(text);
+  if (r->kind == Kind::TopLevel) {
+    r->widget->copy_label(r->text.c_str());
+  } else if (r->kind == Kind::Control) {
+    RefreshControl(r);
+  }
+}
+
+void SetColours(Window window, uint32_t text, uint32_t background) {
+  SetTextColour(window, text);
+  SetBackgroundColour(window, background);
+}
+
+void SetTextColour(Window window, uint32_t text) {
+  Record* r = Find(window);
+  if (!r) return;
+  r->textColour = text;
+  if (r->kind == Kind::Control)
+    RefreshControl(r);
+  else
+    r->widget->redraw();
+}
+
+void SetBackgroundColour(Window window, uint32_t background) {
+  Record* r = Find(window);
+  if (!r) return;
+  r->backColour = background;
+  if (r->kind == Kind::Control)
+    RefreshControl(r);
+  else
+    r->widget->redraw();
+}
+
+uint32_t GetTextColour(Window window) {
+  Record* r = Find(window);
+  return r ? ResolvedText(r) : 0;
+}
+
+uint32_t GetBackgroundColour(Window window) {
+  Record* r = Find(window);
+  return r ? ResolvedBack(r) : 0;
+}
+
+Font CreateFont(std::string_view face, int pointSize, bool bold, bool italic) {
+  std::string name(face);
+  int base = FL_FREE_FONT;
+  std::string lower = name;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("times") != std::string::npos)
+    base = FL_TIMES;
+  else if (lower.find("courier") != std::string::npos)
+    base = FL_COURIER;
+  FontRecord font;
+  font.face = base + (bold ? 1 : 0) + (italic ? 2 : 0);
+  font.size = pointSize > 0 ? (pointSize * 96 + 36) / 72 : 11;
+  uint32_t handle = NewHandle();
+  ui_state.fonts[handle] = font;
+  return static_cast<Font>(handle);
+}
+
+void SetFont(Window window, Font font) {
+  Record* r = Find(window);
+  if (!r) return;
+  r->font = font;
+  if (r->kind == Kind::Control)
+    RefreshControl(r);
+  else
+    r->widget->redraw();
+}
+
+// ---- Visibility, enabling, focus --------------------------------------------------------
+
+void ShowWindow(Window window, int command) {
+  Record* r = Find(window);
+  if (!r) return;
+  Fl_Widget* w = r->widget;
+  if (r->kind != Kind::TopLevel) {
+    if (command == SW_HIDE)
+      w->hide();
+    else
+      w->show();
+    if (r->parent) {
+      if (Record* top = TopLevelOf(r)) top->widget->redraw();
+    }
+    return;
+  }
+  switch (command) {
+    case SW_HIDE:
+      w->hide();
+      if (ui_state.active == window) ui_state.active = kNoWindow;
+      break;
+    case SW_MINIMIZE:
+      r->minimized = true;
+      w->hide();
+      if (ui_state.active == window) ui_state.active = kNoWindow;
+      break;
+    case SW_SHOWNOACTIVATE:
+      r->minimized = false;
+      w->show();
+      break;
+    default:
+      r->minimized = false;
+      w->show();
+      Activate(r, WA_ACTIVE);
+      break;
+  }
+}
+
+bool IsWindowVisible(Window window) {
+  Record* r = Find(window);
+  return r && r->widget->visible_r();
+}
+
+bool IsIconic(Window window) {
+  Record* r = Find(window);
+  return r && r->minimized;
+}
+
+void EnableWindow(Window window, bool enable) {
+  Record* r = Find(window);
+  if (!r) return;
+  r->enabled = enable;
+  if (r->kind != Kind::TopLevel) {
+    if (enable)
+      r->widget->activate();
+    else
+      r->widget->deactivate();
+  }
+}
+
+bool IsWindowEnabled(Window window) {
+  Record* r = Find(window);
+  return r && r->enabled && !(r->kind == Kind::TopLevel && r->disabledByModal > 0);
+}
+
+void SetFocus(Window window) {
+  Record* r = Find(window);
+  if (!r) return;
+  Record* top = TopLevelOf(r);
+  if (top->widget->visible()) {
+    static_cast<Fl_Window*>(top->widget)->show();  // raises it
+    Activate(top, WA_ACTIVE);
+  }
+  if (!Find(window)) return;
+  Window before = ui_state.focus;
+  if (before == window) return;
+  ui_state.focus = window;
+  if (r->kind == Kind::Control) {
+    r->widget->take_focus();
+  } else {
+    Fl::focus(r->widget);
+  }
+  Message m;
+  if (Record* old = Find(before)) {
+    m.msg = WM_KILLFOCUS;
+    m.source = window;
+    Send(old, m);
+  }
+  if ((r = Find(window))) {
+    m.msg = WM_SETFOCUS;
+    m.source = before;
+    Send(r, m);
+  }
+}
+
+Window GetFocus() {
+  return ui_state.focus;
+}
+Window GetActiveWindow() {
+  return ui_state.active;
+}
+
+// ---- Geometry ---------------------------------------------------------------------------
+
+Rect GetClientRect(Window window) {
+  Record* r = Find(window);
+  return r ? ClientRectOf(r) : Rect{};
+}
+
+Point ClientToScreen(Window window, Point p) {
+  Record* r = Find(window);
+  if (!r) return p;
+  Record* top = TopLevelOf(r);
+  Point o = ClientOrigin(r);
+  return {top->widget->x() + o.x + p.x, top->widget->y() + o.y + p.y};
+}
+
+Rect GetWindowRect(Window window) {
+  Record* r = Find(window);
+  if (!r) return {};
+  if (r->kind == Kind::TopLevel) {
+    int band = (r->style & WS_CAPTION) == WS_CAPTION ? kCaptionBand : 0;
+    return {r->widget->x(), r->widget->y() - band, r->widget->x() + r->widget->w(),
+            r->widget->y() + r->widget->h()};
+  }
+  Record* top = TopLevelOf(r);
+  int x = top->widget->x() + r->widget->x(), y = top->widget->y() + r->widget->y();
+  return {x, y, x + r->widget->w(), y + r->widget->h()};
+}
+
+void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t flags) {
+  Record* r = Find(window);
+  if (!r) return;
+  Fl_Widget* w = r->widget;
+  if (r->kind == Kind::TopLevel) {
+    int extraW = r->vscroll ? kScrollBarSize : 0;
+    int extraH = r->menuHeight + (r->hscroll ? kScrollBarSize : 0);
+    int nx = (flags & SWP_NOMOVE) ? w->x() : x, ny = (flags & SWP_NOMOVE) ? w->y() : y;
+    int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(1, width + extraW);
+    int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(1, height + extraH);
+    w->resize(nx, ny, nw, nh);
+  } else {
+    Point o = ClientOrigin(r->parent);
+    int nx = (flags & SWP_NOMOVE) ? w->x() : o.x + x, ny = (flags & SWP_NOMOVE) ? w->y() : o.y + y;
+    int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(1, width);
+    int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(1, height);
+    bool sized = nw != w->w() || nh != w->h();
+    w->resize(nx, ny, nw, nh);
+    TopLevelOf(r)->widget->redraw();
+    if (sized && r->kind == Kind::Pane) {
+      Message m;
+      m.msg = WM_SIZE;
+      Rect c = ClientRectOf(r);
+      m.x = c.Width();
+      m.y = c.Height();
+      Send(r, m);
+    }
+  }
+  if (!Find(window)) return;
+  if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+  if (flags & SWP_SHOWWINDOW)
+    ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
+}
+
+Point GetCursorPos() {
+  return {Fl::event_x_root(), Fl::event_y_root()};
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void InvalidateRect(Window window, const Rect* rect, bool erase) {
+  Record* r = Find(window);
+  if (!r) return;
+  uchar bits = erase ? FL_DAMAGE_USER2 : FL_DAMAGE_USER1;
+  if (r->kind == Kind::TopLevel) {
+    Point o = ClientOrigin(r);
+    Rect client = ClientRectOf(r);
+    Rect area = rect
+                    ? Rect{rect->left + o.x, rect->top + o.y, rect->right + o.x, rect->bottom + o.y}
+                    : Rect{o.x, o.y, o.x + client.Width(), o.y + client.Height()};
+    if (!rect) {
+      r->dirtyAll = true;
+      r->dirty.reset();
+    } else if (!r->dirtyAll) {
+      r->dirty = r->dirty ? Union(*r->dirty, area) : area;
+    }
+    r->widget->damage(bits, area.left, area.top, area.Width(), area.Height());
+  } else {
+    r->widget->damage(bits);
+  }
+}
+
+void UpdateWindow(Window window) {
+  // Inside a paint the window is being painted already.
+  if (Find(window) && !ui_state.painting) Fl::flush();
+}
+
+// ---- Timers and the loop ----------------------------------------------------------------
+
+void SetTimer(Window window, int id, int milliseconds) {
+  if (!Find(window)) return;
+  KillTimer(window, id);
+  auto timer = std::make_unique<Timer>();
+  timer->window = window;
+  timer->id = id;
+  timer->seconds = std::max(1, milliseconds) / 1000.0;
+  Fl::add_timeout(timer->seconds, TimerCallback, timer.get());
+  ui_state.timers.push_back(std::move(timer));
+}
+
+void KillTimer(Window window, int id) {
+  auto& timers = ui_state.timers;
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
+    if ((*it)->window == window && (*it)->id == id) {
+      Fl::remove_timeout(TimerCallback, it->get());
+      timers.erase(it);
+      return;
+    }
+  }
+}
+
+bool PumpMessage() {
+  if (Fl::ready() || Fl::damage()) {
+    Fl::wait(0.0);
+    return true;
+  }
+  return false;
+}
+
+void PumpOrSleep() {
+  if (!PumpMessage()) Fl::wait(0.001);
+}
+
+// ---- Images, cursors, tooltips ----------------------------------------------------------
+
+namespace {
+
+Fl_RGB_Image* DecodePng(const platform::Resource& resource) {
+  Fl_PNG_Image png(nullptr, resource.bytes.data(), static_cast<int>(resource.bytes.size()));
+  if (png.w() <= 0 || png.h() <= 0 || png.d() < 3) return nullptr;
+  return static_cast<Fl_RGB_Image*>(png.copy());
+}
+
+Bitmap LoadImage(std::string_view name, std::string_view type) {
+  std::optional<platform::Resource> resource = platform::FindResource(name, type);
+  if (!resource) return Bitmap{};
+  Fl_RGB_Image* image = DecodePng(*resource);
+  if (!image) return Bitmap{};
+  uint32_t handle = NewHandle();
+  ui_state.images[handle] = {image};
+  return static_cast<Bitmap>(handle);
+}
+
+}  // namespace
+
+Bitmap LoadBitmapResource(std::string_view name) {
+  return LoadImage(name, "BITMAP");
+}
+Bitmap LoadIconResource(std::string_view name) {
+  return LoadImage(name, "ICON");
+}
+
+Point BitmapSize(Bitmap bitmap) {
+  Fl_RGB_Image* image = ImageOf(bitmap);
+  return image ? Point{image->w(), image->h()} : Point{};
+}
+
+void SetButtonImage(Window button, Bitmap bitmap) {
+  if (Record* r = Find(button)) {
+    r->image = bitmap;
+    RefreshControl(r);
+  }
+}
+
+void SetStaticImage(Window label, Bitmap bitmap) {
+  SetButtonImage(label, bitmap);
+}
+
+void SetIcon(Window window, Bitmap icon) {
+  Record* r = Find(window);
+  if (!r) return;
+  Message m;
+  m.msg = WM_SETICON;
+  Send(r, m);
+  r = Find(window);
+  if (r && r->kind == Kind::TopLevel) {
+    if (Fl_RGB_Image* image = ImageOf(icon)) static_cast<Fl_Window*>(r->widget)->icon(image);
+  }
+}
+
+Cursor LoadStandardCursor(StandardCursor standard) {
+  for (auto& [handle, c] : ui_state.cursors)
+    if (!c.image && c.standard == standard) return static_cast<Cursor>(handle);
+  uint32_t handle = NewHandle();
+  ui_state.cursors[handle].standard = standard;
+  return static_cast<Cursor>(handle);
+}
+
+Cursor LoadCursorResource(std::string_view name) {
+  std::optional<platform::Resource> resource = platform::FindResource(name, "CURSOR");
+  if (!resource) return Cursor{};
+  Fl_RGB_Image* image = DecodePng(*resource);
+  if (!image) return Cursor{};
+  CursorRecord c;
+  c.image = image;
+  if (std::optional<std::string_view> hot = resource->Attribute("hotspot")) {
+    std::string text(*hot);
+    std::sscanf(text.c_str(), "%d,%d", &c.hotX, &c.hotY);
+  }
+  uint32_t handle = NewHandle();
+  ui_state.cursors[handle] = c;
+  return static_cast<Cursor>(handle);
+}
+
+void SetCursor(Cursor cursor) {
+  ui_state.cursor = cursor;
+  Record* target = Find(ui_state.mouseWindow);
+  if (!target) target = Find(ui_state.active);
+  if (target && target->widget->visible())
+    ApplyCursorTo(static_cast<Fl_Window*>(target->widget), cursor);
+}
+
+Cursor GetCursor() {
+  return ui_state.cursor;
+}
+
+void AddTooltip(Window control, std::string_view text) {
+  Record* r = Find(control);
+  if (!r) return;
+  r->tooltip = std::string(text);
+  r->widget->copy_tooltip(r->tooltip.c_str());
+}
+
+std::string GetTooltip(Window control) {
+  Record* r = Find(control);
+  return r ? r->tooltip : std::string();
+}
+
+void SetAccelerators(Window window, const std::vector<Accel>& table) {
+  if (!Find(window)) return;
+  ui_state.accelWindow = window;
+  ui_state.accelerators = table;
+}
+
+}  // namespace qvx::ui

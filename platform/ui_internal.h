@@ -1,0 +1,221 @@
+// The ui layer's own state and its FLTK widgets (private to platform/).
+//
+// Every window (top-level dialog, pane, control) is a Record kept in UiState under its
+// handle; the FLTK widget that shows it carries the Record in its user_data. Widgets
+// turn FLTK events into messages through the Record's window procedure.
+#pragma once
+
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Window.H>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+class Fl_RGB_Image;
+
+namespace qvx::ui::detail {
+
+enum class Kind { TopLevel, Pane, Control };
+enum class ControlKind {
+  PushButton,
+  OwnerDraw,
+  CheckBox,
+  RadioButton,
+  GroupBox,
+  Label,
+  Image,
+  Etched,
+  Edit,
+  Combo,
+  List,
+  Trackbar,
+  ScrollBar
+};
+
+struct ScrollState {
+  int minimum = 0, maximum = 0, position = 0;
+};
+
+struct Record {
+  Window handle{};
+  Kind kind = Kind::Control;
+  ControlKind control = ControlKind::Label;
+  Fl_Widget* widget = nullptr;
+  Record* parent = nullptr;  // the dialog or pane of a pane or control
+  Window owner{};            // top-level windows
+  int id = 0;
+  uint32_t style = 0, exStyle = 0;
+  std::string text;
+  uint32_t textColour = kDefaultColour, backColour = kDefaultColour;
+  Font font{};
+  WindowProc proc = nullptr;
+  DialogProc dialogProc = nullptr;
+  bool modal = false, ended = false, minimized = false, enabled = true;
+  int disabledByModal = 0;
+  intptr_t result = 0;
+  // Top-level windows: the menu bar height, the scroll bars, the part to repaint.
+  int menuHeight = 0;
+  Menu menu{};
+  Fl_Widget* menuBar = nullptr;
+  Fl_Widget* hscroll = nullptr;
+  Fl_Widget* vscroll = nullptr;
+  ScrollState hscrollState, vscrollState;
+  std::optional<Rect> dirty;  // the part of the window (its pixels) to repaint, when
+  bool dirtyAll = false;      // not the whole window
+  // Controls.
+  int check = 0;
+  bool pressed = false;
+  std::vector<std::string> items;
+  int selection = -1;
+  int rangeMin = 0, rangeMax = 100, pageSize = 1, position = 0;
+  ScrollState scroll;
+  Bitmap image{};
+  std::string tooltip;
+};
+
+struct Timer {
+  Window window{};
+  int id = 0;
+  double seconds = 0;
+};
+
+struct ImageRecord {
+  Fl_RGB_Image* image = nullptr;  // owned
+};
+struct CursorRecord {
+  StandardCursor standard = StandardCursor::Arrow;
+  Fl_RGB_Image* image = nullptr;  // owned; a resource cursor when set
+  int hotX = 0, hotY = 0;
+};
+struct FontRecord {
+  int face = 0;
+  int size = 11;
+};
+struct MenuItem {
+  std::string text;
+  int id = 0;
+  uint32_t flags = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR, MF_POPUP
+  Menu popup{};
+};
+struct MenuRecord {
+  std::vector<MenuItem> items;
+};
+
+struct Posted {
+  Window window{};
+  Message message;
+  std::function<void()> task;  // set for tasks queued by the automation interface
+};
+
+// Scripted answers and records of the automation interface (platform/automation.h).
+struct Script {
+  std::deque<int> messageBoxAnswers;
+  std::deque<std::optional<std::string>> fileAnswers;
+  std::deque<std::optional<std::string>> folderAnswers;
+  std::vector<std::string> messageBoxes;  // "caption|text|style"
+  std::vector<FileDialogRequest> fileRequests;
+  std::vector<std::string> folderRequests;  // "title|start folder"
+};
+
+// The whole state of the ui layer: one instance, reset by ResetUi.
+struct UiState {
+  bool initialised = false;
+  uint32_t nextHandle = 0x10000;
+  std::map<uint32_t, std::unique_ptr<Record>> windows;
+  std::vector<std::unique_ptr<Timer>> timers;
+  std::map<uint32_t, ImageRecord> images;
+  std::map<uint32_t, CursorRecord> cursors;
+  std::map<uint32_t, FontRecord> fonts;
+  std::map<uint32_t, MenuRecord> menus;
+  Window accelWindow{};
+  std::vector<Accel> accelerators;
+  std::deque<Posted> posted;
+  bool postedScheduled = false;
+  Window active{}, focus{};
+  Window mouseWindow{};  // the top-level window of the last mouse event
+  bool painting = false;  // a window is being painted
+  Cursor cursor{};
+  Font defaultFont{};
+  Script script;
+};
+extern UiState ui_state;
+
+Record* Find(Window window);
+Record* FromWidget(const Fl_Widget* widget);
+Record* TopLevelOf(Record* record);
+uint32_t NewHandle();
+
+// Messages.
+intptr_t Send(Record* record, const Message& message);
+void Notify(Record* control, int code);  // WM_COMMAND to the control's parent
+void NotifyScroll(Record* control, int code, int pos);
+void DrawItem(Record* control, Canvas& canvas);
+void Activate(Record* top, int how);
+void DestroyRecord(Record* record);
+void PostTask(std::function<void()> task);  // runs in the message loop, after what is queued
+
+// Geometry: the client origin of a window in its top-level window's coordinates, and
+// the inset of the edges drawn around a control.
+Point ClientOrigin(const Record* record);
+int EdgeInset(const Record* record);
+Rect ClientRectOf(const Record* record);
+
+// Drawing helpers shared by the widgets (called inside draw()).
+uint32_t ResolvedText(const Record* record);
+uint32_t ResolvedBack(const Record* record);  // kTransparent possible
+void DrawEdges(const Record* record);
+Font FontOf(const Record* record);
+void ApplyFont(Font font);
+void SetColour(uint32_t rgb);
+
+// Menus (ui_menus.cpp).
+void RebuildMenuBar(Record* top);
+bool CommandGrayed(Menu menu, int id);
+
+// Widgets (ui_controls.cpp).
+Fl_Widget* MakeControlWidget(Record* record, int x, int y, int w, int h);
+Fl_Widget* MakeScrollBar(Record* record, bool vertical, int x, int y, int w, int h);
+void RefreshControl(Record* record);
+void ClickButton(Record* record);             // a full click, as the user makes it
+void TrackbarStep(Record* record, int code);  // moves as the request asks, and notifies
+
+// Images (ui.cpp).
+Fl_RGB_Image* ImageOf(Bitmap bitmap);
+
+// The FLTK window of a top-level dialog: it paints into a buffer of its own (so that a
+// capture reads what the screen shows) and turns events into messages.
+class TopWindow : public Fl_Window {
+ public:
+  TopWindow(int x, int y, int w, int h);
+  ~TopWindow() override;
+  void flush() override;
+  void draw() override;
+  int handle(int event) override;
+  void resize(int x, int y, int w, int h) override;
+  // The buffered pixels of the client area as 0x00RRGGBB rows, top row first.
+  bool ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& out);
+  bool Painted() const { return buffer_ != 0; }
+
+ private:
+  unsigned long buffer_ = 0;  // the X pixmap (Fl_Offscreen) holding the painted window
+  int bufferW_ = 0, bufferH_ = 0;
+};
+
+class PaneGroup : public Fl_Group {
+ public:
+  PaneGroup(int x, int y, int w, int h);
+  void draw() override;
+  int handle(int event) override;
+};
+
+// Turns an FLTK mouse event on a dialog's own area into a message.
+bool MouseMessage(Record* record, int event);
+
+}  // namespace qvx::ui::detail
