@@ -1,6 +1,8 @@
 #include "base/pixel_image.h"
 
 #include <cstring>
+
+#include "base/huge_pages.h"
 #include <limits>
 
 namespace qvx {
@@ -18,6 +20,7 @@ bool PixelImage::Allocate(int width, int height, int spareRows, int lowerBound) 
   if (cells > kMaxCells) return false;
   cells_.reset(static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))));
   if (!cells_) return false;
+  AdviseHugePages(cells_.get(), cells * sizeof(uint32_t));
   width_ = width;
   height_ = height;
   spare_rows_ = spareRows;

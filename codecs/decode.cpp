@@ -2,7 +2,6 @@
 // the aspect step that turns a picture of about 3:2 into 4:3.
 #include "codecs/decode.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -34,16 +33,7 @@ PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes) {
 }
 
 bool AllocateDecodedPicture(PixelImage& picture, int width, int height) {
-  if (!picture.Allocate(width, height, kDecodedSpareRows, 0)) return false;
-  constexpr uintptr_t kPage = 4096, kHugePage = uintptr_t{2} << 20;
-  const auto first = reinterpret_cast<uintptr_t>(picture.FirstPixel());
-  const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (first + picture.CellCount() * sizeof(uint32_t)) & ~(kPage - 1);
-  // Only a hint: where it is refused, the pages come 4 KiB at a time as before.
-  if (end > begin && end - begin >= 2 * kHugePage) {
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-  return true;
+  return picture.Allocate(width, height, kDecodedSpareRows, 0);
 }
 
 // In:  w x h picture, h rows and the spare rows above them.

@@ -10,7 +10,7 @@
 // same way whatever the band, so the result does not depend on the number of cores.
 
 #include <emmintrin.h>
-#include <sys/mman.h>
+#include "base/huge_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,12 +61,11 @@ void ConvertBlockRow(const PixelBlock& src, int32_t blockRow, int32_t w8,
 // Large arrays sit on 2 MiB pages where the system offers them: they are written once, and
 // far fewer page faults provide them.
 int16_t* AllocateCoefficients(size_t entries) {
-  constexpr size_t kHugePage = size_t{2} << 20;
   const size_t bytes = entries * sizeof(int16_t);
-  if (bytes < kHugePage) return static_cast<int16_t*>(std::malloc(bytes));
-  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+  if (bytes < kHugePageBytes) return static_cast<int16_t*>(std::malloc(bytes));
+  const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  void* p = std::aligned_alloc(kHugePageBytes, rounded);
+  if (p != nullptr) AdviseHugePages(p, rounded);
   return static_cast<int16_t*>(p);
 }
 

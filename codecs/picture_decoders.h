@@ -26,10 +26,8 @@ bool DecodeJpeg(std::span<const uint8_t> bytes, PixelImage& out);
 // stb_image: uncompressed BMP (1 to 32 bits per pixel) and GIF (the first frame).
 bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out);
 
-// Allocates `picture` (lower bound 0, kDecodedSpareRows spare rows, zeroed) for a decoder
-// that writes it from end to end next. Large pictures are backed by transparent huge
-// pages where the system offers them: the kernel then faults them in 2 MiB at a time
-// instead of 4 KiB, which at camera sizes saves a third of a JPEG decode's time.
+// Allocates `picture` in the decoded picture's shape: lower bound 0, kDecodedSpareRows
+// spare rows, zeroed.
 bool AllocateDecodedPicture(PixelImage& picture, int width, int height);
 
 // The aspect step on a picture of the decoders' shape. Returns false (picture unchanged)

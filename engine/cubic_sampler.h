@@ -35,13 +35,6 @@ extern ResampleTables SamplerTables;
 
 void InitResampleTables();
 
-// RoundToInt for a float by the processor's own conversion: nearest, an exact half to
-// the even neighbour, INT32_MIN outside the 32-bit range or for NaN; the same result as
-// RoundToInt for every float, at the cost of one instruction.
-inline int32_t RoundFloatToInt(float v) {
-  return _mm_cvtss_si32(_mm_set_ss(v));
-}
-
 // The weights of the four block columns (or rows) for a fraction t: the cubic Lagrange
 // basis for the points -1, 0, 1, 2, with 1/6 and 1/3 taken as 0.16667 and 0.33333.
 struct CubicWeights {

@@ -188,7 +188,7 @@ void ProjectFisheyesPreview() {
     }
     auto nearest = [&](float offset) {
       return static_cast<ptrdiff_t>(
-          std::clamp<int64_t>(int64_t{RoundFloatToInt(offset)} + half, 0, s - 1));
+          std::clamp<int64_t>(int64_t{RoundToInt(offset)} + half, 0, s - 1));
     };
     ParallelBands(
         s,

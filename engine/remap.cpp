@@ -50,7 +50,7 @@ SphereGrid::SphereGrid(int width, int height, float cx, float cy)
     cos_lat_[y] = std::cos(lat);
   }
   // Column x mirrors to x' = 2 cx - x when both offsets and the lookups are exact mirrors.
-  const int64_t sum = RoundFloatToInt(2.0f * cx);
+  const int64_t sum = RoundToInt(2.0f * cx);
   for (int x = 0; x < width; ++x) {
     const int64_t m = sum - x;
     if (m <= x || m >= width) continue;
@@ -115,8 +115,8 @@ void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
     mapRow(y, [&](int x, SourceOffset o) {
       const float sx = sx0 + o.ox;
       const float sy = sy0 + o.oy;
-      const int32_t ix = RoundFloatToInt(sx);
-      const int32_t iy = RoundFloatToInt(sy);
+      const int32_t ix = RoundToInt(sx);
+      const int32_t iy = RoundToInt(sy);
       // The block is columns ix-1..ix+2 and rows iy-1..iy+2; one outside the source
       // leaves the destination pixel as it was.
       if (ix < 1 || iy < 1 || ix > max_ix || iy > max_iy) return;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/constants.h"
@@ -22,6 +23,24 @@ TEST(RoundToInt, NearestWithHalvesToEven) {
   EXPECT_EQ(RoundToInt(std::nan("")), INT32_MIN);
   EXPECT_EQ(RoundToInt(2147483647.0), 2147483647);
   EXPECT_EQ(RoundToInt(265.5f), 266);
+}
+
+// The one-instruction conversions of floats and doubles equal the extended-precision
+// reference for every kind of value, out-of-range and NaN included.
+TEST(RoundToInt, FloatAndDoubleEqualTheExtendedReference) {
+  const double specials[] = {0.5,          1.5,           2.5,           -0.5,
+                             -2.5,         255.5,         8388607.5,     2147483520.0,
+                             2147483647.5, 2147483648.0,  -2147483648.0, -2147483648.5,
+                             -2147483904.0, 1e30,         -1e30,         0.49999997,
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+  for (double v : specials) {
+    EXPECT_EQ(RoundToInt(v), RoundToInt(static_cast<long double>(v))) << v;
+    const float f = static_cast<float>(v);
+    EXPECT_EQ(RoundToInt(f), RoundToInt(static_cast<long double>(f))) << f;
+  }
+  for (float v = -300.0f; v < 300.0f; v += 0.125f)
+    ASSERT_EQ(RoundToInt(v), RoundToInt(static_cast<long double>(v))) << v;
 }
 
 TEST(Constants, FloatValuesAsTheProgramUsesThem) {
