@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
     return 1;
   }
-  for (const std::string& file : files)
+  for (const std::string& file : files) {
     std::printf("file: %s\n", file.c_str());
+  }
   std::printf("frame: %d x %d\n", lens.frameWidth, lens.frameHeight);
   std::printf("circle x: %.1f\n", lens.centreX - 0.5);
   std::printf("circle y: %.1f\n", lens.centreY - 0.5);

@@ -60,11 +60,13 @@ inline int MergeFast(int a, int b, int c) {
 // picture, and the row's two border points.
 BorderPoints FindBorderPoints(const uint32_t* const shots[3], int width, int height) {
   int brightness[766];
-  for (int s = 0; s <= 765; ++s)
+  for (int s = 0; s <= 765; ++s) {
     brightness[s] = RoundToInt(static_cast<long double>(kThird) * s);
+  }
   int curve[256];
-  for (int v = 0; v < 256; ++v)
+  for (int v = 0; v < 256; ++v) {
     curve[v] = ContrastLevel(v);
+  }
 
   const int meanFirst = ClampInt(RoundToInt(width / 8.0L), 0, width - 1);
   const int meanLast = ClampInt(RoundToInt(width - width / 8.0L), 0, width - 1);
@@ -102,8 +104,9 @@ BorderPoints FindBorderPoints(const uint32_t* const shots[3], int width, int hei
       // Left: the smallest x in kLeftEdgeMin..leftLast whose window x+1..x+20 is bright.
       if (kLeftEdgeMin <= leftLast) {
         int32_t window = 0;
-        for (int i = 1; i <= kEdgeWindow; ++i)
+        for (int i = 1; i <= kEdgeWindow; ++i) {
           window += t[kLeftEdgeMin + i];
+        }
         for (int x = kLeftEdgeMin;; ++x) {
           if (mean < (window >> kEdgeWindowShift)) {
             edges.left[y] = x;
@@ -116,8 +119,9 @@ BorderPoints FindBorderPoints(const uint32_t* const shots[3], int width, int hei
       // Right: the largest x in rightFirst..rightLast whose window x-20..x-1 is bright.
       if (rightFirst <= rightLast) {
         int32_t window = 0;
-        for (int i = 1; i <= kEdgeWindow; ++i)
+        for (int i = 1; i <= kEdgeWindow; ++i) {
           window += t[rightLast - i];
+        }
         for (int x = rightLast;; --x) {
           if (mean < (window >> kEdgeWindowShift)) {
             edges.right[y] = x;

@@ -103,8 +103,9 @@ void RestoreKeptShot(int k) {
 }
 
 void DropKeptShots() {
-  for (KeptShot& kept : Engine.KeptShots)
+  for (KeptShot& kept : Engine.KeptShots) {
     kept = KeptShot{};
+  }
 }
 
 }  // namespace qvx

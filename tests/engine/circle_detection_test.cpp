@@ -95,8 +95,9 @@ TEST(CircleDetection, LensAndCentreLimits) {
   for (const Case& c : cases) {
     Variant.FisheyeCount = c.count;
     PatternCircle patterns[8];
-    for (PatternCircle& p : patterns)
+    for (PatternCircle& p : patterns) {
       p = {c.x, c.y, c.radius};
+    }
     const DetectedCircle circle = CircleFromPatterns(patterns, c.width, c.height, c.portrait);
     EXPECT_EQ(circle.x, c.wantX) << c.x << " " << c.radius;
     EXPECT_EQ(circle.y, c.wantY) << c.y << " " << c.radius;
@@ -133,21 +134,25 @@ BorderPoints NaiveBorderPoints(const uint32_t* const shots[3], int w, int h) {
   auto search = [&](int y) {
     for (int x = cx; x >= 150; --x) {
       int s = 0;
-      for (int i = 1; i <= 20; ++i)
+      for (int i = 1; i <= 20; ++i) {
         s += t[y * w + x + i];
+      }
       if (mean[y] < s / 16) e.left[y] = x;
     }
     for (int x = cx; x <= w - 10; ++x) {
       int s = 0;
-      for (int i = 1; i <= 20; ++i)
+      for (int i = 1; i <= 20; ++i) {
         s += t[y * w + x - i];
+      }
       if (mean[y] < s / 16) e.right[y] = x;
     }
   };
-  for (int y = cy; y >= 1; --y)
+  for (int y = cy; y >= 1; --y) {
     search(y);
-  for (int y = cy; y <= h - 1; ++y)
+  }
+  for (int y = cy; y <= h - 1; ++y) {
     search(y);
+  }
   return e;
 }
 
@@ -157,11 +162,13 @@ TEST(CircleDetection, BorderPointsMatchTheNaiveSearch) {
   auto s2 = DiscShot(w, h, 215.5, 150, 140, 2);
   const auto s3 = DiscShot(w, h, 215.5, 150, 140, 3);
   // Bright spots outside the disc and a bright border column give hits far out.
-  for (int y = 0; y < h; y += 3)
+  for (int y = 0; y < h; y += 3) {
     s2[y * w + 400] = 0xffffff;
+  }
   for (int y = 100; y < 120; ++y) {
-    for (int x = 5; x < 60; ++x)
+    for (int x = 5; x < 60; ++x) {
       s2[y * w + x] = 0xf0f0f0;
+    }
   }
   const uint32_t* const shots[3] = {s1.data(), s2.data(), s3.data()};
   const BorderPoints fast = FindBorderPoints(shots, w, h);
@@ -183,8 +190,9 @@ TEST(CircleDetection, FindsTheDiscOnEveryCoreCountAlike) {
   const DetectedCircle clean = FindFisheyeCircle(shots, w, h, false);
   // Something dark in one shot only (a subject, a shadow) is dropped by the merge.
   for (int y = 120; y < 380; ++y) {
-    for (int x = 150; x < 300; ++x)
+    for (int x = 150; x < 300; ++x) {
       s3[y * w + x] = 0x101010;
+    }
   }
   const DetectedCircle all = FindFisheyeCircle(shots, w, h, false);
   const int saved = WorkerCount();
@@ -207,8 +215,8 @@ TEST(CircleDetection, FindsTheDiscOnEveryCoreCountAlike) {
 
 // Steps 7 to 9 as described: every pair of bisector points compared, the first P1P3 point
 // (outer) with a P1P2 point (inner) in its column at most 5 rows away giving the centre.
-PatternCircle NaivePattern(const BorderPoints& e, int w, int h, const float f[3],
-                           const int side[3], int d1, int d2) {
+PatternCircle NaivePattern(const BorderPoints& e, int w, int h, const float f[3], const int side[3],
+                           int d1, int d2) {
   int x[3], r[3];
   for (int k = 0; k < 3; ++k) {
     r[k] = RoundToInt(h / 12.0L * f[k]);

@@ -47,8 +47,9 @@ class FisheyeLoadTest : public ::testing::Test {
     PixelImage image;
     image.Allocate(w, h, 0, 0);
     for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x)
+      for (int x = 0; x < w; ++x) {
         image.At(x, y) = fill(x, y);
+      }
     }
     const std::string path = folder_.File(name);
     EXPECT_TRUE(test::WriteRgbTiff(path, image.View()));
@@ -64,8 +65,9 @@ class FisheyeLoadTest : public ::testing::Test {
     return path;
   }
   void UseSet(const std::vector<std::string>& files) {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
       Engine.SetFileNames[k] = k < static_cast<int>(files.size()) ? files[k] : "";
+    }
   }
 
   test::ScratchFolder folder_;
@@ -180,8 +182,9 @@ TEST_F(FisheyeLoadTest, TraceOfALandscapeAndAPortraitSet) {
     test::RecordingHost host;
     UseSet(set);
     Settings.FisheyeMode = mode;
-    for (int slot = 1; slot <= 3; ++slot)
+    for (int slot = 1; slot <= 3; ++slot) {
       ASSERT_EQ(LoadFisheyeSlot(set[slot - 1], slot), 0);
+    }
     std::vector<std::string> want;
     for (int slot = 1; slot <= 3; ++slot) {
       want.push_back("eye1 " + std::to_string(slot));
@@ -319,8 +322,9 @@ TEST_F(FisheyeLoadTest, AFileChangedAfterTheDetectionIsDecodedAgain) {
   EXPECT_EQ(Cut(1, 1), Coord(51, 1) + 7);
   ASSERT_EQ(LoadFisheyeSlot(set[2], 3), 0);
   EXPECT_EQ(Cut(1, 1), Coord(51, 1));
-  for (const KeptShot& kept : Engine.KeptShots)
+  for (const KeptShot& kept : Engine.KeptShots) {
     EXPECT_TRUE(kept.picture.Empty());
+  }
 }
 
 TEST_F(FisheyeLoadTest, SmallPicturesLoadSafely) {
@@ -348,8 +352,9 @@ TEST_F(FisheyeLoadTest, SlotsFillTheirRectanglesWithTheLensScaledCut) {
     Settings.CircleSquareX = 50;
     Settings.CircleSquareY = 0;
     UseSet(set);
-    for (int slot = 1; slot <= count; ++slot)
+    for (int slot = 1; slot <= count; ++slot) {
       ASSERT_EQ(LoadFisheyeSlot(set[slot - 1], slot), 0);
+    }
     EXPECT_EQ(Engine.LensFactorX, LensFactorOf(0.967f));
     EXPECT_EQ(Engine.LensFactorY, LensFactorOf(0.967f));
     for (int slot = 1; slot <= count; ++slot) {

@@ -162,8 +162,9 @@ PixelImage RenderFisheyeShot(const PixelImage& pattern, const FisheyeLens& lens,
             double rgb[3];
             SamplePattern(pattern, lon / (2 * kPi) * patternWidth,
                           (elevation / kPi + 0.5) * patternHeight, rgb);
-            for (int ch = 0; ch < 3; ++ch)
+            for (int ch = 0; ch < 3; ++ch) {
               sum[ch] += rgb[ch];
+            }
             ++inside;
           }
         }
