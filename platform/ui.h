@@ -353,6 +353,8 @@ int CheckMenuItem(Menu menu, int item, uint32_t flags);
 int EnableMenuItem(Menu menu, int item, uint32_t flags);
 // MF_CHECKED, MF_GRAYED and MF_DISABLED of the item (MF_POPUP for a submenu), or -1.
 int GetMenuState(Menu menu, int item, uint32_t flags);
+// The item's text as it was appended (with its '&' and TAB), or empty when there is none.
+std::string GetMenuString(Menu menu, int item, uint32_t flags);
 
 inline constexpr uint8_t FVIRTKEY = 0x1, FSHIFT = 0x4, FCONTROL = 0x8, FALT = 0x10;
 struct Accel {

@@ -233,4 +233,9 @@ int GetMenuState(Menu menu, int item, uint32_t flags) {
                           (MF_CHECKED | MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR));
 }
 
+std::string GetMenuString(Menu menu, int item, uint32_t flags) {
+  MenuItem* i = FindItem(menu, item, flags);
+  return i ? i->text : std::string();
+}
+
 }  // namespace qvx::ui

@@ -1,0 +1,62 @@
+// The main window: the program's control strip with its menu bar, toolbar, progress
+// field and labels, run as the program's modal dialog; its callback MainDialogProc
+// dispatches every menu, toolbar and accelerator command. On the first successful set
+// load it creates the two view windows, the work view and the viewer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace qvx {
+
+// Commands of the menus, the toolbar and the accelerators.
+inline constexpr int kCmdOpenFisheyes = 402, kCmdExit = 404, kCmdUsersGuide = 405,
+                     kCmdEquipmentNew = 406, kCmdQuickStart = 407, kCmdInfo = 409, kCmdSave = 410,
+                     kCmdUndo = 429, kCmdAddLogo = 430, kCmdAbout = 442, kCmdCompileAutomatic = 444,
+                     kCmdCompileManual = 445, kCmdTooltips = 478, kCmdOnTheNet = 479,
+                     kCmdSoundOff = 487, kCmdViewerSize1 = 509, kCmdViewerSize6 = 514,
+                     kCmdPortrait = 522, kCmdLandscape = 523, kCmdOptions = 594, kCmdEmblemer = 614,
+                     kCmdSharpen = 615, kCmdLoadUserIni = 616, kCmdSaveUserIni = 617,
+                     kCmdGaussian = 618, kCmdDrumImages = 619, kCmdEquipmentGuide = 620,
+                     kCmdSeamLines = 3020;
+
+// Labels of the main window.
+inline constexpr int kStatusField = 441;  // the progress field the engine writes
+inline constexpr int kTransformLabel = 501, kFisheyeSizeLabel = 505, kStitcherLabel = 503,
+                     kDateLabel = 504;
+
+// Builds the main window (caption, icon, menus, toolbar, labels, tooltips, accelerators)
+// into Shell.MainWindows[1] and runs it as a modal dialog until ExitProgram ends it.
+void RunMainWindow();
+// The pieces of the window, each built into `main`.
+ui::Menu BuildMainMenu();
+void BuildMainControls(ui::Window main);
+std::vector<ui::Accel> MainAccelerators();
+// The date label's text: MM-DD-YYYY of today.
+std::string TodayText();
+
+intptr_t MainDialogProc(ui::Window window, const ui::Message& message);
+
+// The ticks of the compile, fisheye-mode, sound and drum items follow `Settings`.
+void SyncMenuChecks();
+// The menu items and toolbar buttons that need a loaded set become available.
+void EnableLoadedSetCommands();
+// Paints at once what is pending in the three tools panels (those that exist).
+void UpdateToolsPanels();
+
+// "&Open Fisheyes": runs the set dialog `runSetDialog` (-1 when every file of the set
+// was loaded, 1 when it was cancelled or a file failed) and, on success, creates the
+// view windows on the first set, runs the automatic stitch when Settings.RunAutoMode is
+// 1, and makes the set-dependent commands available. While a set dialog is open a second
+// request only brings it to the front.
+void OpenFisheyeSet(int (*runSetDialog)());
+// Creates the work view and the hidden viewer (once), with the viewer's timer.
+void CreateViewWindows();
+
+// The ten lines of the "Info:" box, joined by line breaks.
+std::string InfoBoxText();
+
+}  // namespace qvx

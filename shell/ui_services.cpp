@@ -1,0 +1,134 @@
+#include "shell/ui_services.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/rounding.h"
+#include "engine/host.h"
+#include "engine/panorama_save.h"
+#include "engine/settings_record.h"
+#include "platform/files.h"
+#include "platform/sound.h"
+#include "shell/blanks.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+#include "shell/viewer.h"
+
+namespace qvx {
+namespace {
+
+std::string Cut(const std::string& text, size_t length) {
+  return text.substr(0, length);
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+void PlayUnlessMuted(const std::string& name, const std::string& type, platform::PlayMode mode) {
+  if (Settings.SoundOff == 1) return;
+  platform::PlaySoundResource(name, type, mode);
+}
+
+}  // namespace
+
+void PlayResourceSound(const std::string& name, const std::string& type) {
+  PlayUnlessMuted(name, type, platform::PlayMode::Async);
+}
+
+void PlayResourceSoundSync(const std::string& name, const std::string& type) {
+  PlayUnlessMuted(name, type, platform::PlayMode::Sync);
+}
+
+void AddTooltip(ui::Window control, const std::string& text) {
+  if (Settings.TooltipsOn == 0) return;
+  ui::AddTooltip(control, text);
+}
+
+std::string BrowseForFolder(ui::Window owner, const std::string& startFolder) {
+  std::string start = startFolder;
+  while (start.size() > 1 && start.back() == '/')
+    start.pop_back();
+  std::optional<std::string> chosen = ui::BrowseForFolder(owner, "Select DIR", Cut(start, 254));
+  if (!chosen) return std::string();
+  std::string folder = *chosen;
+  while (!folder.empty() && folder.back() == '/')
+    folder.pop_back();
+  return folder + "/";
+}
+
+int RunFileDialog(ui::Window owner, const std::string& title, std::string& fileName,
+                  const std::string& initialFolder, const std::vector<ui::FileFilter>& filter,
+                  const std::string& defaultExtension, uint32_t& flags, int kind) {
+  ui::FileDialogRequest request;
+  request.owner = owner;
+  request.save = kind != kOpenFileDialog;
+  request.title = Cut(title, 511);
+  request.initialFolder =
+      initialFolder.empty() ? platform::CurrentFolder() : Cut(initialFolder, 511);
+  request.initialName = Cut(fileName, 30582);
+  request.filters = filter;
+  request.defaultExtension = Cut(defaultExtension, 9);
+  // "Must exist" belongs to the open dialog: a save dialog must accept a new name.
+  request.mustExist = !request.save && (flags & OFN_FILEMUSTEXIST) != 0;
+  std::optional<std::string> chosen = ui::RunFileDialog(request);
+  if (!chosen) return 0;
+  fileName = chosen->substr(0, chosen->find('\0'));
+  return 1;
+}
+
+void SavePanoramaAs(ui::Window owner, const std::string& initialFolder, const std::string& title) {
+  ClearViewerMotionFlags();
+  std::string name;
+  uint32_t flags = kFileDialogFlags;
+  const std::vector<ui::FileFilter> filter = {
+      {"Orbivista Files JPG files (*.jpg)", "*.jpg"},
+      {"Orbivista Files BMP uncompressed (*.bmp)", "*.bmp"}};
+  if (RunFileDialog(owner, title, name, initialFolder, filter, "", flags, kSaveFileDialog) == 0)
+    return;
+  if (TrimBlanks(name).empty()) return;
+  UpdateToolsPanels();
+  ui::UpdateWindow(Shell.MainWindows[kMainWindow]);
+  TheHost().RefreshPanoramaView();
+  const std::string ending = LowerAscii(name.size() >= 4 ? name.substr(name.size() - 4) : name);
+  if (ending == ".jpg") {
+    SavePanoramaJpeg(name);
+  } else if (ending == ".bmp") {
+    SavePanoramaBmp(name);
+  }
+}
+
+int64_t ButtonGradientColour(uint32_t kind, int band) {
+  auto clamp = [](int v) { return ClampInt(v, 0, 255); };
+  switch (kind) {
+    case kBlueRamp:
+      return ui::RGB(0, clamp(199 - band), clamp(255 - band));
+    case kGreenRamp:
+      return ui::RGB(0, clamp(255 - band), 0);
+    case kGreyRamp:
+      return ui::RGB(clamp(255 - band), clamp(255 - band), clamp(255 - band));
+    default:
+      return -1;
+  }
+}
+
+BandRows ButtonGradientRows(int height, int band) {
+  const float h = 0.005f * static_cast<float>(height);
+  const long double step = h;
+  return {RoundToInt(step * band), RoundToInt(step * (band + 1))};
+}
+
+void PaintButtonGradient(ui::Canvas& canvas, uint32_t kind) {
+  if (ButtonGradientColour(kind, 0) < 0) return;
+  const int width = canvas.Width(), height = canvas.Height();
+  for (int i = 0; i < 200; ++i) {
+    const BandRows rows = ButtonGradientRows(height, i);
+    if (rows.bottom <= rows.top) continue;
+    canvas.FillRect({0, rows.top, width + 1, rows.bottom},
+                    static_cast<uint32_t>(ButtonGradientColour(kind, i)));
+  }
+}
+
+}  // namespace qvx

@@ -1,0 +1,47 @@
+// Starting the stitcher in-process for a window test: a temporary program folder, the
+// settings file it should find, and steps that act inside the program's message loops
+// (the start screen, the main window, dialogs) once what they need is on the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/settings_record.h"
+#include "platform/automation.h"
+#include "platform/ui.h"
+#include "tests/support/scratch_folder.h"
+
+namespace qvx::test {
+
+class StitcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes `record` as the settings file (QVX.INI or QVX2.INI) of the program folder.
+  void StoreSettings(const SettingsRecord& record);
+  // Runs StitcherMain over the program folder; returns its result.
+  int Run();
+
+  ScratchFolder program;
+};
+
+// Runs `step` inside the program's message loop once `ready` holds, after the steps queued
+// before it. A step that
+// does not become ready within 10 seconds fails the test and ends the test program.
+void When(std::function<bool()> ready, std::function<void()> step);
+// Steps on the start screen and on the main window, once each is shown.
+void OnStartScreen(std::function<void(ui::Window)> step);
+void OnMainWindow(std::function<void(ui::Window)> step);
+// Presses "Start" on the start screen.
+void PressStart();
+// Ends the program from the main window: "&Exit" answered "Yes", sounds off first so
+// that the exit sound does not hold the test.
+void ExitStitcher();
+// Saves a capture of the window under docs/screenshots when QVX_SCREENSHOT_DIR names
+// that folder.
+void SaveScreenshot(ui::Window window, const std::string& name);
+
+}  // namespace qvx::test
