@@ -1,5 +1,7 @@
 #include "engine/host.h"
 
+#include "engine/circle_positioning.h"
+
 namespace qvx {
 namespace {
 
@@ -7,6 +9,12 @@ Host silent_host;
 Host* installed_host = &silent_host;
 
 }  // namespace
+
+int Host::RunCirclePositioningDialog() {
+  BeginCirclePositioning();
+  PaintCirclePane();
+  return AcceptCirclePositioning();
+}
 
 Host& TheHost() { return *installed_host; }
 

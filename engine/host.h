@@ -73,6 +73,17 @@ class Host {
   virtual void AppendLogLine(const std::string& line) {}
   // A message box the user must close.
   virtual void ShowMessage(const std::string& title, const std::string& text) {}
+
+  // The text of a label of the main window (MainWindows 1), by control id.
+  virtual void SetMainWindowText(int controlId, const std::string& text) {}
+  // Repaint what is pending in main window 1..3 at once.
+  virtual void UpdateMainWindow(int window) {}
+
+  // Runs the circle-positioning dialog over Engine.PositioningPixels until the user ends it;
+  // returns 1 for "Stitching >>>" or the stop button, -1 for the close box. Without windows
+  // it answers as a user who accepts the square where the dialog first puts it: the start
+  // values, one paint of the pane, then "Stitching >>>" (engine/circle_positioning.h).
+  virtual int RunCirclePositioningDialog();
 };
 
 // The installed host; a do-nothing host until one is installed.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/constants.h"
 #include "base/pixel_image.h"
@@ -29,6 +30,26 @@ inline constexpr int kActionRotateRect1 = 12;
 inline constexpr int kActionRotateRect2 = 13;
 inline constexpr int kActionRotateRect3 = 14;
 inline constexpr int kActionStitch = 60;
+
+// A shot of the set that the circle detection decoded, kept for the loader so that no file
+// of a set is decoded twice. The file's size and time of change when it was decoded tell
+// whether it is still the same file.
+struct KeptShot {
+  std::string name;
+  int64_t size = -1;
+  int64_t changed = 0;
+  PixelImage picture;  // as decoded: lower bound 0, the decoded picture's spare rows
+};
+
+// The 40-byte header of a bottom-up 32-bit bitmap, as the views draw a picture from it.
+struct BitmapHeader {
+  int32_t Size = 40;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int16_t Planes = 1;
+  int16_t BitCount = 32;
+  int32_t Compression = 0;
+};
 
 struct EngineState {
   // Work images (Part of the image model). Squares, rectangles, panorama and mask have
@@ -105,6 +126,23 @@ struct EngineState {
   float DetectedLens = 1.0f;
   float PositioningLens = 0.0f;
   int32_t LensStep = 1;
+
+  // The set being loaded: the full paths of its files 1..3, written by the set dialog before
+  // the first file is loaded (the circle detection reads them all; a two-fisheye set leaves
+  // the third empty), and the size of its first picture as decoded (drum pictures enlarged,
+  // never turned), which every later picture of the set must have.
+  std::string SetFileNames[3];
+  int32_t SetPictureWidth = 0, SetPictureHeight = 0;
+  KeptShot KeptShots[3];
+  // 1 after slot 1 of a set was loaded, 0 after it was refused; later slots need it.
+  int32_t FirstSlotLoaded = 0;
+
+  // The picture the circle-positioning dialog shows (and the cut reads): its first pixel,
+  // bottom-up rows of PictureBitmapInfo.Width cells, valid while the dialog runs, and its
+  // header. PaneScale is picture pixels per pane pixel, set by every paint of the pane.
+  const uint32_t* PositioningPixels = nullptr;
+  BitmapHeader PictureBitmapInfo;
+  float PaneScale = 0.0f;
 };
 
 extern EngineState Engine;

@@ -78,5 +78,15 @@ void RecordingHost::AppendLogLine(const std::string& line) { calls.push_back("lo
 void RecordingHost::ShowMessage(const std::string& title, const std::string& text) {
   calls.push_back("message " + title + ": " + text);
 }
+void RecordingHost::SetMainWindowText(int controlId, const std::string& text) {
+  calls.push_back("main text " + std::to_string(controlId) + " " + text);
+}
+void RecordingHost::UpdateMainWindow(int window) {
+  calls.push_back("update window " + std::to_string(window));
+}
+int RecordingHost::RunCirclePositioningDialog() {
+  calls.push_back("positioning dialog");
+  return positioning_dialog ? positioning_dialog() : Host::RunCirclePositioningDialog();
+}
 
 }  // namespace qvx::test

@@ -3,6 +3,7 @@
 // ffff00 ff0000", "pump", "sound AUTO SOUND3". Installing it also resets the engine state.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class RecordingHost : public Host {
 
   std::vector<std::string> calls;
   bool view_windows_created = false;
+  // How the circle-positioning dialog is answered ("positioning dialog" is recorded): unset,
+  // as the default host does (start values, one paint, "Stitching >>>"); set, this function
+  // plays the user and returns the end value (the steps are in engine/circle_positioning.h).
+  std::function<int()> positioning_dialog;
 
   // The number of recorded calls equal to `line`, and whether any starts with `prefix`.
   int Count(const std::string& line) const;
@@ -47,6 +52,9 @@ class RecordingHost : public Host {
   void PlaySound(const std::string& name, const std::string& type) override;
   void AppendLogLine(const std::string& line) override;
   void ShowMessage(const std::string& title, const std::string& text) override;
+  void SetMainWindowText(int controlId, const std::string& text) override;
+  void UpdateMainWindow(int window) override;
+  int RunCirclePositioningDialog() override;
 };
 
 }  // namespace qvx::test

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Times the whole stitch road (bench/stitch_pipeline: files in, JPEG panorama out) against
+# the tools a photographer would use instead: Hugin's nona (remapping every shot) followed
+# by enblend (seams), on one generated set of three 4000 x 3000 circular fisheye JPEGs to a
+# 6000 x 3000 equirectangular panorama. Installs the peers (Debian: hugin-tools, enblend)
+# when they are missing. Not part of CI.
+#
+#   bench/compare_peers.sh [HEIGHT]     (default 3000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+height="${1:-3000}"
+
+missing=()
+command -v nona >/dev/null 2>&1 || missing+=(hugin-tools)
+command -v enblend >/dev/null 2>&1 || missing+=(enblend)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+scripts/build >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+build/bench/make_fisheye_set --fisheyes 3 --height "$height" --out "$work" >"$work/truth.txt"
+width=$((height / 3 * 4))
+field="$(awk '/^field of view:/ {print $4}' "$work/truth.txt")"
+diameter="$(awk '/^diameter:/ {print $2}' "$work/truth.txt")"
+
+seconds() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", b - a}'; }
+
+# Ours: decode, detect, cut, lens scale, projection, compose, seams, JPEG.
+t0="$(seconds)"
+build/bench/stitch_pipeline --fisheyes 3 --out "$work/ours.jpg" "$work"/shot_000{1,2,3}.jpg \
+  >"$work/ours.txt"
+t1="$(seconds)"
+ours="$(elapsed "$t0" "$t1")"
+
+# The peers, on the same lens: an equidistant circular fisheye whose circle (diameter
+# pixels, centred) covers `field` degrees; Hugin's v is the field across the frame width.
+hfov="$(awk -v f="$field" -v d="$diameter" -v w="$width" 'BEGIN {printf "%.4f", f * w / d}')"
+crop="$(awk -v d="$diameter" -v w="$width" -v h="$height" \
+  'BEGIN {printf "S%d,%d,%d,%d", (w - d) / 2, (w + d) / 2, (h - d) / 2, (h + d) / 2}')"
+{
+  echo "p f2 w$((2 * height)) h$height v360 E0 R0 n\"TIFF_m c:NONE r:CROP\""
+  echo "m i0"
+  yaw=0
+  for shot in "$work"/shot_000{1,2,3}.jpg; do
+    echo "i w$width h$height f2 v$hfov r0 p0 y$yaw Ra0 Rb0 Rc0 Rd0 Re0 Eev0 Er1 Eb1" \
+      "a0 b0 c0 d0 e0 g0 t0 Va1 Vb0 Vc0 Vd0 Vx0 Vy0 Vm0 $crop n\"$shot\""
+    yaw=$((yaw + 120))
+  done
+} >"$work/set.pto"
+t2="$(seconds)"
+nona -m TIFF_m -o "$work/layer" "$work/set.pto"
+t3="$(seconds)"
+enblend --compression=95 -o "$work/theirs.jpg" "$work"/layer000{0,1,2}.tif 2>/dev/null
+t4="$(seconds)"
+nona_s="$(elapsed "$t2" "$t3")"
+enblend_s="$(elapsed "$t3" "$t4")"
+
+echo "set: 3 x ${width} x ${height} JPEG, panorama $((2 * height)) x ${height}, $(nproc) cores"
+echo "ours: $ours s"
+echo "nona: $nona_s s"
+echo "enblend: $enblend_s s"
+awk -v o="$ours" -v n="$nona_s" -v e="$enblend_s" \
+  'BEGIN {printf "peers: %.3f s\nratio: %.3f\n", n + e, o / (n + e)}'

@@ -1,0 +1,111 @@
+#include "engine/set_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "codecs/decode.h"
+#include "codecs/decoded_picture.h"
+#include "engine/host.h"
+#include "engine/state.h"
+
+namespace qvx {
+
+std::string TrimBlanks(const std::string& name) {
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = name.find_last_not_of(' ');
+  return name.substr(first, last - first + 1);
+}
+
+void RefuseSetFile(const std::string& name, const std::string& reason) {
+  TheHost().ShowMessage("Warning",
+                        "The fisheye set cannot be loaded:\n\"" + name + "\" " + reason + ".");
+}
+
+std::string SizeMismatchReason(int width, int height, int setWidth, int setHeight) {
+  return "measures " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, while the first picture of the set measures " + std::to_string(setWidth) +
+         " x " + std::to_string(setHeight) + "; all pictures of a set must have one size";
+}
+
+std::string TooLargeReason(int width, int height) {
+  return "measures " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, too large for the memory of this computer";
+}
+
+namespace {
+
+// The file's size and time of change, or size -1 when it cannot be had.
+void StampOf(const std::string& name, int64_t& size, int64_t& changed) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(name, error);
+  const auto time = std::filesystem::last_write_time(name, error);
+  size = error ? -1 : static_cast<int64_t>(bytes);
+  changed = error ? 0 : static_cast<int64_t>(time.time_since_epoch().count());
+}
+
+bool TakeKeptShot(const std::string& name) {
+  int64_t size, changed;
+  StampOf(name, size, changed);
+  for (KeptShot& kept : Engine.KeptShots) {
+    if (kept.picture.Empty() || kept.name != name) continue;
+    if (size < 0 || kept.size != size || kept.changed != changed) {
+      kept = KeptShot{};  // the file changed since: decoded again below
+      continue;
+    }
+    Decoded.DecodedWidth = kept.picture.Width();
+    Decoded.DecodedHeight = kept.picture.Height();
+    Decoded.DecodedPicture = std::move(kept.picture);
+    kept = KeptShot{};
+    return true;
+  }
+  return false;
+}
+
+bool DecodeFresh(const std::string& name) {
+  std::error_code error;
+  if (name.empty() || !std::filesystem::exists(name, error)) {
+    RefuseSetFile(name, "cannot be found");
+    return false;
+  }
+  if (!DecodePictureFile(name) || Decoded.DecodedWidth <= 0 || Decoded.DecodedHeight <= 0 ||
+      Decoded.DecodedPicture.Empty()) {
+    RefuseSetFile(name, "cannot be read as a picture");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeSetFile(const std::string& name) {
+  return TakeKeptShot(name) || DecodeFresh(name);
+}
+
+bool DecodeAndKeepSetFile(int k, const std::string& name) {
+  KeptShot& kept = Engine.KeptShots[k];
+  kept = KeptShot{};
+  if (!DecodeFresh(name)) return false;
+  kept.name = name;
+  StampOf(name, kept.size, kept.changed);
+  kept.picture = std::move(Decoded.DecodedPicture);
+  Decoded.DecodedPicture = PixelImage{};
+  return true;
+}
+
+void RestoreKeptShot(int k) {
+  KeptShot& kept = Engine.KeptShots[k];
+  if (kept.picture.Empty()) return;
+  Decoded.DecodedWidth = kept.picture.Width();
+  Decoded.DecodedHeight = kept.picture.Height();
+  Decoded.DecodedPicture = std::move(kept.picture);
+  kept = KeptShot{};
+}
+
+void DropKeptShots() {
+  for (KeptShot& kept : Engine.KeptShots) {
+    kept = KeptShot{};
+  }
+}
+
+}  // namespace qvx

@@ -1,0 +1,38 @@
+// The files of a fisheye set: finding and decoding one of them, and refusing it with a
+// message that names it when it cannot be used.
+//
+// A set is stitched from pictures of one size, each decoded from its own file. A file
+// that is missing or cannot be decoded must never be stood in for by the picture decoded
+// before it: the set is refused instead, and the user is told which file is at fault.
+#pragma once
+
+#include <string>
+
+namespace qvx {
+
+// The name with the blanks at both ends removed.
+std::string TrimBlanks(const std::string& name);
+
+// Decodes the file `name` (already trimmed) into `Decoded` by the program's choice of
+// decoder; a shot that the circle detection kept for this file, while the file is
+// unchanged, is moved into `Decoded` instead. Returns false, after a message naming the
+// file, when it does not exist, cannot be decoded or decodes to an empty picture.
+bool DecodeSetFile(const std::string& name);
+
+// The circle detection's decode of file k (0-based) of the set: always from the file; the
+// picture is then kept in Engine.KeptShots[k] for the detection and the loader, and
+// `Decoded` is left without a picture (its sizes those of the kept one).
+bool DecodeAndKeepSetFile(int k, const std::string& name);
+// Moves kept shot k back into `Decoded`, which then holds a whole picture again.
+void RestoreKeptShot(int k);
+// Frees every kept shot (a set that was refused needs them no more).
+void DropKeptShots();
+
+// Tells the user that the set cannot be loaded because of `name`, for the stated reason.
+void RefuseSetFile(const std::string& name, const std::string& reason);
+
+// The reasons, as shown to the user.
+std::string SizeMismatchReason(int width, int height, int setWidth, int setHeight);
+std::string TooLargeReason(int width, int height);
+
+}  // namespace qvx

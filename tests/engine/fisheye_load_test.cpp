@@ -1,0 +1,386 @@
+#include "engine/fisheye_load.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codecs/decoded_picture.h"
+#include "engine/circle_positioning.h"
+#include "engine/settings_record.h"
+#include "engine/slot_loader.h"
+#include "engine/state.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/tiff_writer.h"
+
+namespace qvx {
+namespace {
+
+// Pixel (x, y) of a coordinate picture holds x + 1000 y (y from the bottom row).
+uint32_t Coord(int x, int y) {
+  return static_cast<uint32_t>(x + 1000 * y);
+}
+
+// Pictures written as TIFF files into a fresh folder, and clean settings and decoded
+// picture for every test (each test's recording host resets the engine).
+class FisheyeLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings = BuiltInSettings(folder_.Path());
+    ResetDecodedState();
+    Variant.FisheyeCount = 3;
+  }
+  void TearDown() override {
+    Settings = BuiltInSettings("");
+    ResetDecodedState();
+    Variant.FisheyeCount = 3;
+  }
+
+  // A w x h picture whose pixel (x, y) is `fill(x, y)`, written as `name`.
+  template <typename Fill>
+  std::string Picture(const std::string& name, int w, int h, Fill fill) {
+    PixelImage image;
+    image.Allocate(w, h, 0, 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        image.At(x, y) = fill(x, y);
+      }
+    }
+    const std::string path = folder_.File(name);
+    EXPECT_TRUE(test::WriteRgbTiff(path, image.View()));
+    return path;
+  }
+  std::string CoordPicture(const std::string& name, int w, int h) {
+    return Picture(name, w, h, Coord);
+  }
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = folder_.File(name);
+    test::WriteFileBytes(path,
+                         std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return path;
+  }
+  void UseSet(const std::vector<std::string>& files) {
+    for (int k = 0; k < 3; ++k) {
+      Engine.SetFileNames[k] = k < static_cast<int>(files.size()) ? files[k] : "";
+    }
+  }
+
+  test::ScratchFolder folder_;
+};
+
+uint32_t Cut(int c, int r) {
+  return Engine.CutSquare.At(c, r);
+}
+
+// What the cut of a w x h landscape coordinate picture holds at (c, r).
+uint32_t ExpectedLandscapeCut(int c, int r, int w, int h) {
+  const int sx = Engine.CutSquareX + c, sy = r - Engine.CutSquareY;
+  return sx >= 1 && sx <= w - 1 && sy >= 1 && sy <= h - 1 ? Coord(sx, sy) : 0;
+}
+
+TEST_F(FisheyeLoadTest, LandscapeCutTakesThePictureAtTheSquareAndBlackElsewhere) {
+  const std::string shot = CoordPicture("shot_0001.tif", 400, 300);
+  struct Case {
+    int x, y;
+  };
+  // Inside, the square touching the right edge (W - S), partly and wholly outside.
+  for (const Case& square : {Case{57, 6}, Case{100, 0}, Case{-5, -3}, Case{420, 10}}) {
+    test::RecordingHost host;
+    UseSet({shot, shot, shot});
+    Settings.CircleSquareX = square.x;
+    Settings.CircleSquareY = square.y;
+    ASSERT_EQ(LoadAndPositionFisheye("  " + shot + " "), kLoadCut);
+    ASSERT_EQ(Engine.FisheyeSize, 300);
+    ASSERT_EQ(Engine.CutSquareX, square.x);
+    int mismatches = 0;
+    for (int r = 1; r <= 300; ++r) {
+      for (int c = 1; c <= 300; ++c) {
+        mismatches += Cut(c, r) != ExpectedLandscapeCut(c, r, 400, 300);
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << square.x << ", " << square.y;
+    EXPECT_EQ(Engine.CirclePositioned, 1);
+    EXPECT_EQ(Decoded.DecodedWidth, 300);
+    EXPECT_EQ(Decoded.DecodedHeight, 300);
+    EXPECT_EQ(host.Count("main text 505  Size of fisheye:400 x 300 pixel"), 1);
+    EXPECT_EQ(host.Count("positioning dialog"), 1);
+    EXPECT_FALSE(host.HasPrefix("log "));
+  }
+}
+
+TEST_F(FisheyeLoadTest, SavedSquareOfTheBuiltInSettings) {
+  // The bottom six rows of the square are black, its top row is the picture's row 1194.
+  const std::string shot = CoordPicture("shot_0001.tif", 1600, 1200);
+  test::RecordingHost host;
+  UseSet({shot, shot, shot});
+  ASSERT_EQ(LoadAndPositionFisheye(shot), kLoadCut);
+  EXPECT_EQ(Cut(1, 1), 0u);
+  EXPECT_EQ(Cut(600, 6), 0u);
+  EXPECT_EQ(Cut(1, 7), Coord(208, 1));
+  EXPECT_EQ(Cut(1200, 1200), Coord(1407, 1194));
+  EXPECT_EQ(Cut(100, 700), Coord(307, 694));
+}
+
+TEST_F(FisheyeLoadTest, PortraitPicturesAreTurnedAQuarterCounterClockwise) {
+  Settings.FisheyeMode = 1;
+  Settings.CircleSquareX = 10;
+  Settings.CircleSquareY = 20;
+  const std::string shot = CoordPicture("shot_0001.tif", 400, 300);
+  test::RecordingHost host;
+  UseSet({shot, shot, shot});
+  int shownMismatches = -1;
+  host.positioning_dialog = [&] {
+    // The dialog shows the turned picture: 300 x 400, (c, r) landing at (299 - r, c).
+    EXPECT_EQ(Engine.PictureBitmapInfo.Width, 300);
+    EXPECT_EQ(Engine.PictureBitmapInfo.Height, 400);
+    shownMismatches = 0;
+    for (int r = 0; r < 300; ++r) {
+      for (int c = 0; c < 400; ++c) {
+        shownMismatches += Engine.PositioningPixels[c * 300 + (299 - r)] != Coord(c, r);
+      }
+    }
+    BeginCirclePositioning();
+    PaintCirclePane();
+    return AcceptCirclePositioning();
+  };
+  ASSERT_EQ(LoadFisheyeSlot(shot, 1), 0);
+  EXPECT_EQ(shownMismatches, 0);
+  EXPECT_EQ(Engine.FisheyeSize, 300);
+  // Turned column sx = 10 + c, turned row sy = 400 - 300 + r - 20: picture (sy, 299 - sx).
+  int mismatches = 0;
+  for (int r = 1; r <= 300; ++r) {
+    for (int c = 1; c <= 300; ++c) {
+      const int sx = 10 + c, sy = 80 + r;
+      const uint32_t want = sx <= 299 && sy <= 399 ? Coord(sy, 299 - sx) : 0;
+      mismatches += Cut(c, r) != want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(Decoded.DecodedWidth, 300);
+  EXPECT_EQ(Decoded.DecodedHeight, 300);
+  EXPECT_EQ(Decoded.DecodedPicture.Width(), 400) << "the decoded picture is never turned";
+}
+
+std::vector<std::string> LogLines(const test::RecordingHost& host) {
+  std::vector<std::string> lines;
+  for (const std::string& call : host.calls) {
+    if (call.rfind("log ", 0) == 0) lines.push_back(call.substr(4));
+  }
+  return lines;
+}
+
+TEST_F(FisheyeLoadTest, TraceOfALandscapeAndAPortraitSet) {
+  const std::vector<std::string> set = {CoordPicture("a_0001.tif", 400, 300),
+                                        CoordPicture("a_0002.tif", 400, 300),
+                                        CoordPicture("a_0003.tif", 400, 300)};
+  for (int mode : {2, 1}) {
+    test::RecordingHost host;
+    UseSet(set);
+    Settings.FisheyeMode = mode;
+    for (int slot = 1; slot <= 3; ++slot) {
+      ASSERT_EQ(LoadFisheyeSlot(set[slot - 1], slot), 0);
+    }
+    std::vector<std::string> want;
+    for (int slot = 1; slot <= 3; ++slot) {
+      want.push_back("eye1 " + std::to_string(slot));
+      if (mode == 1) want.insert(want.end(), {"start", "cut ok"});
+      want.insert(want.end(), {"eye2 " + std::to_string(slot), "end Loadjpg Ok"});
+    }
+    EXPECT_EQ(LogLines(host), want) << "mode " << mode;
+    EXPECT_EQ(host.Count("positioning dialog"), 1);
+    EXPECT_EQ(host.Count("status  Loading ffff00 0000ff"), 3);
+  }
+}
+
+TEST_F(FisheyeLoadTest, DrumPicturesAreSetIntoABlackFourThirdsPicture) {
+  Settings.DrumImages = 1;
+  Settings.RunAutoPosition = 1;
+  const std::string shot = CoordPicture("drum_0001.tif", 1600, 900);
+  test::RecordingHost host;
+  UseSet({shot, shot, shot});
+  ASSERT_EQ(LoadAndPositionFisheye(shot), kLoadCut);
+  EXPECT_EQ(Settings.RunAutoPosition, 0);
+  EXPECT_EQ(Engine.FisheyeSize, 1600);
+  const PixelImage& enlarged = Decoded.DecodedPicture;
+  ASSERT_EQ(enlarged.Width(), 2133);
+  ASSERT_EQ(enlarged.Height(), 1600);
+  int mismatches = 0;
+  for (int y = 0; y < 1600; ++y) {
+    for (int x = 0; x < 2133; ++x) {
+      const bool inside = x >= 266 && x < 266 + 1600 && y >= 349 && y < 349 + 900;
+      mismatches += enlarged.At(x, y) != (inside ? Coord(x - 266, y - 349) : 0u);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(FisheyeLoadTest, ClosedDialogStillCutsButRefusesTheSet) {
+  const std::vector<std::string> set = {CoordPicture("b_0001.tif", 400, 300),
+                                        CoordPicture("b_0002.tif", 400, 300),
+                                        CoordPicture("b_0003.tif", 400, 300)};
+  test::RecordingHost host;
+  UseSet(set);
+  host.positioning_dialog = [] {
+    BeginCirclePositioning();
+    return kPositioningClosed;
+  };
+  EXPECT_EQ(LoadAndPositionFisheye(set[0]), kLoadDialogClosed);
+  EXPECT_EQ(Engine.CirclePositioned, 1);
+  EXPECT_EQ(Cut(1, 7), Coord(208, 1));
+
+  Engine.CirclePositioned = 0;
+  EXPECT_EQ(LoadFisheyeSlot(set[0], 1), -1);
+  EXPECT_EQ(Engine.FirstSlotLoaded, 0);
+  EXPECT_EQ(LoadFisheyeSlot(set[1], 2), -1) << "refused until a slot 1 is loaded";
+  EXPECT_EQ(LoadFisheyeSlot(set[2], 3), -1);
+
+  host.positioning_dialog = nullptr;
+  Engine.CirclePositioned = 0;
+  EXPECT_EQ(LoadFisheyeSlot(set[0], 1), 0);
+  EXPECT_EQ(LoadFisheyeSlot(set[1], 2), 0);
+  EXPECT_EQ(Engine.FirstSlotLoaded, 1);
+}
+
+TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
+  const std::string good1 = CoordPicture("c_0001.tif", 400, 300);
+  const std::string good2 = CoordPicture("c_0002.tif", 400, 300);
+  const std::string good3 = CoordPicture("c_0003.tif", 400, 300);
+  const std::string other = CoordPicture("other_0003.tif", 320, 240);
+  const std::string broken = File("broken_0002.jpg", "\xff\xd8\xff\xe0 not a picture");
+  const std::string empty = File("empty_0002.jpg", "");
+  const std::string missing = folder_.File("missing_0002.jpg");
+  const std::string tall = Picture("tall_0001.tif", 1, 46341, [](int, int y) { return y & 255u; });
+  struct Case {
+    std::vector<std::string> set;
+    int slot;             // the slot that is refused
+    std::string culprit;  // the file the message names
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{good1, broken, good3}, 1, broken, "cannot be read as a picture"},
+      {{good1, empty, good3}, 1, empty, "cannot be read as a picture"},
+      {{good1, missing, good3}, 1, missing, "cannot be found"},
+      {{missing, good2, good3}, 1, missing, "cannot be found"},
+      {{good1, good2, other}, 1, other, "measures 320 x 240 pixels, while the first"},
+      {{tall, tall, tall}, 1, tall, "too large"},
+      // A file that changed after the set was chosen: the later slot is refused.
+      {{good1, broken, good3}, 2, broken, "cannot be read as a picture"},
+      {{good1, other, good3}, 2, other, "measures 320 x 240 pixels"},
+  };
+  for (const Case& c : cases) {
+    test::RecordingHost host;
+    // A set loaded before, whose images must survive.
+    UseSet({good1, good2, good3});
+    ASSERT_EQ(LoadFisheyeSlot(good1, 1), 0);
+    ASSERT_EQ(LoadFisheyeSlot(good2, 2), 0);
+    const uint32_t before = Engine.FisheyeSquare[2].At(150, 150);
+    host.Clear();
+
+    UseSet(c.set);
+    if (c.slot == 1) {
+      Engine.CirclePositioned = 0;
+      EXPECT_EQ(LoadFisheyeSlot(c.set[0], 1), -1) << c.culprit;
+      EXPECT_EQ(LoadFisheyeSlot(c.set[1], 2), -1) << "slot 1 was refused";
+    } else {
+      UseSet({good1, good2, good3});
+      EXPECT_EQ(LoadFisheyeSlot(c.set[1], 2), -1) << c.culprit;
+    }
+    bool named = false;
+    for (const std::string& call : host.calls) {
+      named |= call.rfind("message Warning: ", 0) == 0 &&
+               call.find(c.culprit) != std::string::npos &&
+               call.find(c.reason) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << c.culprit << " " << c.reason;
+    if (c.culprit != tall) {
+      EXPECT_EQ(Engine.FisheyeSize, 300) << c.culprit;
+      EXPECT_EQ(Engine.FisheyeSquare[2].At(150, 150), before) << c.culprit;
+    }
+  }
+}
+
+TEST_F(FisheyeLoadTest, AFileChangedAfterTheDetectionIsDecodedAgain) {
+  const std::vector<std::string> set = {CoordPicture("e_0001.tif", 400, 300),
+                                        CoordPicture("e_0002.tif", 400, 300),
+                                        CoordPicture("e_0003.tif", 400, 300)};
+  test::RecordingHost host;
+  UseSet(set);
+  Settings.CircleSquareX = 50;
+  Settings.CircleSquareY = 0;
+  ASSERT_EQ(LoadFisheyeSlot(set[0], 1), 0);
+  EXPECT_EQ(Cut(1, 1), Coord(51, 1));
+  // File 2 is replaced while the set loads; file 3 is loaded as the detection read it.
+  Picture("e_0002.tif", 400, 300, [](int x, int y) { return Coord(x, y) + 7; });
+  std::filesystem::last_write_time(
+      set[1], std::filesystem::last_write_time(set[1]) + std::chrono::seconds(5));
+  ASSERT_EQ(LoadFisheyeSlot(set[1], 2), 0);
+  EXPECT_EQ(Cut(1, 1), Coord(51, 1) + 7);
+  ASSERT_EQ(LoadFisheyeSlot(set[2], 3), 0);
+  EXPECT_EQ(Cut(1, 1), Coord(51, 1));
+  for (const KeptShot& kept : Engine.KeptShots) {
+    EXPECT_TRUE(kept.picture.Empty());
+  }
+}
+
+TEST_F(FisheyeLoadTest, SmallPicturesLoadSafely) {
+  for (const auto& [w, h] : {std::pair{4, 3}, {40, 30}, {200, 150}, {280, 210}}) {
+    const std::string shot = CoordPicture("small_" + std::to_string(w) + "_0001.tif", w, h);
+    test::RecordingHost host;
+    UseSet({shot, shot, shot});
+    Settings.RunAutoPosition = 1;
+    EXPECT_EQ(LoadFisheyeSlot(shot, 1), 0) << w;
+    EXPECT_EQ(LoadFisheyeSlot(shot, 2), 0) << w;
+    EXPECT_EQ(Engine.FisheyeSize, h);
+  }
+}
+
+TEST_F(FisheyeLoadTest, SlotsFillTheirRectanglesWithTheLensScaledCut) {
+  const uint32_t colour[3] = {0x204060, 0x608020, 0x802040};
+  std::vector<std::string> set;
+  for (int k = 0; k < 3; ++k) {
+    set.push_back(Picture("d_000" + std::to_string(k + 1) + ".tif", 400, 300,
+                          [&](int, int) { return colour[k]; }));
+  }
+  for (int count : {3, 2}) {
+    Variant.FisheyeCount = count;
+    test::RecordingHost host;
+    Settings.CircleSquareX = 50;
+    Settings.CircleSquareY = 0;
+    UseSet(set);
+    for (int slot = 1; slot <= count; ++slot) {
+      ASSERT_EQ(LoadFisheyeSlot(set[slot - 1], slot), 0);
+    }
+    EXPECT_EQ(Engine.LensFactorX, LensFactorOf(0.967f));
+    EXPECT_EQ(Engine.LensFactorY, LensFactorOf(0.967f));
+    for (int slot = 1; slot <= count; ++slot) {
+      const int rect = RectOfSlot(slot);
+      EXPECT_EQ(FisheyeSquareOf(rect).At(150, 150), colour[slot - 1]) << count << " " << slot;
+      EXPECT_EQ(std::memcmp(FisheyeSquareOf(rect).FirstPixel(), WorkRectOf(rect).FirstPixel(),
+                            FisheyeSquareOf(rect).CellCount() * 4),
+                0);
+    }
+    if (count == 2) {
+      EXPECT_EQ(FisheyeSquareOf(3).At(150, 150), 0u);
+    }
+  }
+  Variant.FisheyeCount = 3;
+  EXPECT_EQ(RectOfSlot(1), 1);
+  EXPECT_EQ(RectOfSlot(2), 3);
+  EXPECT_EQ(RectOfSlot(3), 2);
+  EXPECT_EQ(RectOfSlot(4), 0);
+}
+
+TEST(SlotLoader, LensFactors) {
+  // 1 - 1/30 from 1 on, 0.967 - 0.967/20 below: the floats nearest to 0.9666666666...
+  // and to 0.918650007 (0.967 being the float 0.96700001955).
+  EXPECT_EQ(LensFactorOf(1.0f), 0.96666664f);
+  EXPECT_EQ(LensFactorOf(0.967f), 0.91865003f);
+}
+
+}  // namespace
+}  // namespace qvx

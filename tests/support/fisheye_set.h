@@ -1,0 +1,77 @@
+// Fisheye sets rendered from a known equirectangular pattern, so that a stitched panorama
+// can be compared with the pattern it came from.
+//
+// The pattern is W x W/2 (rows bottom-up): column u covers longitudes u..u+1 of W equal
+// steps of 360 degrees, longitude growing to the right; row v covers elevations -90 +
+// 180 v / (W/2) .. -90 + 180 (v + 1) / (W/2) degrees. Its colours turn once around the
+// hue circle along the horizon (so a shot in the wrong place shows in the wrong colour),
+// with smooth noise at every scale from 90 degrees down to four pattern pixels, and thin
+// dark lines every 10 degrees of longitude and elevation.
+//
+// The shots are circular fisheyes of an equidistant lens on a level camera, turned to
+// the yaws 0, 120, 240 degrees (three shots) or 0, 180 (two): a direction q radians off
+// the optical axis lands q / (fov / 2) x diameter / 2 pixels from the circle's centre, in
+// its own direction (right is right, up is up); outside the circle the frame is black.
+// A vertical squeeze divides the vertical offsets.
+//
+// The stitcher's lens model, for comparison: the lens value L scales the cut square by
+// f = 0.95 L (L < 1; 29/30 L from 1 on) about its centre, and the full projection with the
+// angle range 2 pi puts the direction q at q x S / pi pixels of the scaled square
+// (horizontal distance 1; the vertical offsets divided by the vertical distance). A cut
+// pixel at r pixels from the centre thus sees q = r pi / (f S): the circle of diameter
+// L S covers pi / 0.95 radians, 180 / 0.95 degrees, whatever L is (below 1). Shots with
+// diameter = L x S (S the frame height), fov = 180 / 0.95 and a vertical squeeze equal to
+// the vertical distance fit the model exactly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/pixel_image.h"
+
+namespace qvx::test {
+
+// The pattern, `width` x width / 2 (width even), lower bound 0, no spare rows.
+PixelImage MakeEquirectPattern(int width);
+
+struct FisheyeLens {
+  int frameWidth = 0;
+  int frameHeight = 0;
+  // The circle's centre in pixels: from the left edge and from the bottom edge, pixel
+  // centres at x + 0.5 and y + 0.5.
+  double centreX = 0;
+  double centreY = 0;
+  double diameter = 0;              // pixels
+  double fieldOfView = 180 / 0.95;  // degrees across the diameter
+  double verticalSqueeze = 1.0;     // vertical offsets divided by this
+  // Sensor grain: every channel of every pixel in the circle moves by a fixed pseudo-random
+  // amount of up to +- grain levels (camera files of a realistic size need some).
+  int grain = 0;
+};
+
+// A 4:3 frame `height` high with the circle in its middle, 0.967 x height across.
+FisheyeLens CentredLens(int height);
+
+// One shot of the camera turned to `yawDegrees`, frame-sized, lower bound 0, five spare
+// rows (as decoded pictures are). Every pixel is the mean of supersample x supersample
+// bilinear samples of the pattern.
+PixelImage RenderFisheyeShot(const PixelImage& pattern, const FisheyeLens& lens, double yawDegrees,
+                             int supersample = 1);
+
+// The yaws of a set of `count` shots (3 or 2), in the order of its files.
+std::vector<double> SetYaws(int count);
+
+enum class ShotFormat { Jpeg, Tiff };
+
+// Renders the set and writes it as folder/stem_0001.jpg (or .tif), _0002, ...; returns
+// the paths in set order. JPEG files are written by libjpeg-turbo at `jpegQuality`.
+std::vector<std::string> WriteFisheyeSet(const std::string& folder, const std::string& stem,
+                                         const PixelImage& pattern, const FisheyeLens& lens,
+                                         int count, ShotFormat format, int jpegQuality = 95,
+                                         int supersample = 1);
+
+// The peak signal-to-noise ratio in dB of `a` against `b` (equal widths) over the rows
+// firstRow..lastRow (0-based, bottom-up) of all three channels.
+double BandPsnr(const PixelImage& a, const PixelImage& b, int firstRow, int lastRow);
+
+}  // namespace qvx::test

@@ -1,0 +1,29 @@
+// The road from "Open Fisheyes" to a stitched panorama, without windows, as the stitcher
+// takes it in the automatic mode: the set dialog's Open (the set's file names, the work
+// images blanked, every file through the slot loader), then what the main window does
+// after a set was loaded (the pending stitch step, the distances from the settings, the
+// angle range 2 pi, the preview, the full projection, the automatic rotation and colour
+// normalisation as the settings ask, compose and seams).
+//
+// The positioning dialog of the first file is answered by the installed host (the
+// default host accepts the square where the dialog puts it: on the detected circle when
+// auto-lock is on).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvx::test {
+
+// Called after every stage with its name, for timing.
+using StageDone = std::function<void(const std::string& stage)>;
+
+// Loads the files as one set into the slots 1, 2, ... Returns false when a slot was
+// refused (the host was told why); the rest of the set is then not loaded.
+bool LoadSet(const std::vector<std::string>& files, const StageDone& done = {});
+
+// The main window's steps after a successful load.
+void StitchLoadedSet(const StageDone& done = {});
+
+}  // namespace qvx::test
