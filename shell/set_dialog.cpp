@@ -192,17 +192,18 @@ int WaitForSetDialog(Window dialog) {
 }
 
 // The set's files as Open takes them: derived from the selected file, or the picked
-// names in the folder.
+// names in the folder; each as spelled on disk when it is there.
 void TakeSetFileNames(Window dialog, std::string (&files)[3]) {
-  const std::string selected = SetFilePath(Shell.FisheyeFolder, SelectedItemText(dialog));
   if (SetDialog.AutoNaming == 1) {
-    files[0] = selected;
-    SetWindowText(Shell.MainWindows[kMainWindow], " Vexa " + selected);
-    for (int k = 2; k <= FileCount(); ++k)
-      files[k - 1] = AutomaticSetName(selected, k - 1);
+    const std::string first = SetFilePath(Shell.FisheyeFolder, SelectedItemText(dialog));
+    for (int k = 1; k <= FileCount(); ++k) {
+      files[k - 1] = OnDiskPath(k == 1 ? first : AutomaticSetName(first, k - 1));
+    }
+    SetWindowText(Shell.MainWindows[kMainWindow], " Vexa " + files[0]);
   } else {
     for (int k = 1; k <= FileCount(); ++k) {
-      files[k - 1] = SetFilePath(Shell.FisheyeFolder, GetWindowText(Item(dialog, SetNameBoxId(k))));
+      files[k - 1] = OnDiskPath(
+          SetFilePath(Shell.FisheyeFolder, GetWindowText(Item(dialog, SetNameBoxId(k)))));
     }
   }
 }
@@ -244,7 +245,7 @@ void UpdateSetPreview(Window dialog) {
   if (!platform::FileExists(first)) return;
 
   // A file that cannot be decoded shows nothing rather than the picture before it.
-  const bool decoded = DecodePictureFile(first);
+  const bool decoded = DecodePictureFile(OnDiskPath(first));
   if (!decoded) ResetDecodedState();
   if (decoded && Settings.FisheyeMode == 1) RotatePreviewImage();
   RepaintPane();

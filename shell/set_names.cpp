@@ -55,6 +55,10 @@ std::string SetFilePath(std::string_view folder, std::string_view name) {
   return platform::JoinPath(trimmed, name);
 }
 
+std::string OnDiskPath(const std::string& path) {
+  return platform::ResolvePath(path).value_or(path);
+}
+
 std::string FileNamePart(std::string_view path) {
   const size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -29,6 +29,10 @@ std::string FolderLabelText(std::string_view folder);
 // The path of `name` in `folder`; an empty folder leaves the name alone (the current
 // folder).
 std::string SetFilePath(std::string_view folder, std::string_view name);
+// The spelling on disk of a path named without regard to case (a listed img_0001.jpg is
+// IMG_0001.JPG there), or the path itself when nothing of that name exists. The readers
+// of picture files take names as spelled.
+std::string OnDiskPath(const std::string& path);
 // The part of a path after its last '/'.
 std::string FileNamePart(std::string_view path);
 

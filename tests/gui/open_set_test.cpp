@@ -1,0 +1,180 @@
+// "&Open Fisheyes" from the menu to a loaded set, through the set dialog and the
+// circle-positioning dialog, and the ways a set is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "base/pixel_image.h"
+#include "engine/settings_record.h"
+#include "engine/state.h"
+#include "platform/automation.h"
+#include "shell/main_window.h"
+#include "shell/positioning_dialog.h"
+#include "shell/set_dialog.h"
+#include "shell/settings_file.h"
+#include "shell/shell_state.h"
+#include "tests/gui/dialog_fixture.h"
+#include "tests/gui/stitcher_fixture.h"
+#include "tests/support/fisheye_set.h"
+
+namespace qvx::test {
+namespace {
+
+using namespace ui;
+using namespace ui::automation;
+
+constexpr const char* kSetCaption = "Load fisheye set";
+
+std::vector<std::string> WriteSet(const std::string& folder, const std::string& stem,
+                                  int height = 240) {
+  const PixelImage pattern = MakeEquirectPattern(2 * height);
+  return WriteFisheyeSet(folder, stem, pattern, CentredLens(height), 3, ShotFormat::Jpeg);
+}
+
+std::vector<uint32_t> Cells(const PixelImage& image) {
+  if (image.Empty()) return {};
+  return std::vector<uint32_t>(image.FirstPixel(), image.FirstPixel() + image.CellCount());
+}
+
+TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
+  ScratchFolder shots;
+  const std::vector<std::string> set = WriteSet(shots.Path(), "img", 480);
+  SettingsRecord record = BuiltInSettings(program.Path());
+  SetSettingsText(record.LoadDir, shots.Path());
+  StoreSettings(record);
+
+  PressStart();
+  OnMainWindow([](Window main) { ChooseMenu(main, kCmdOpenFisheyes); });
+  When([] { return IsVisible(FindWindowByCaption(kSetCaption)); },
+       [set] {
+         const Window dialog = FindWindowByCaption(kSetCaption);
+         EXPECT_EQ(SelectedText(FindControl(dialog, kSetFileList)), "img_0001.jpg");
+         EXPECT_EQ(Text(FindControl(dialog, kSetSizeLabel)), "Size of Fisheye: 640x480");
+         EXPECT_EQ(Text(FindControl(dialog, SetNameBoxId(3))), " img_0003.jpg");
+         // A second "&Open Fisheyes" only brings this dialog to the front.
+         PressKey(Shell.MainWindows[kMainWindow], 'O', FCONTROL);
+         const std::vector<Window> tops = TopLevelWindows();
+         EXPECT_EQ(std::count_if(tops.begin(), tops.end(),
+                                 [](Window w) { return GetWindowText(w) == kSetCaption; }),
+                   1);
+         EXPECT_EQ(GetActiveWindow(), dialog);
+         SaveScreenshot(dialog, "set-dialog.png");
+         Click(FindControl(dialog, kSetOpenButton));
+       });
+  When([] { return IsVisible(FindWindowByCaption(kPositioningCaption)); },
+       [] {
+         const Window dialog = FindWindowByCaption(kPositioningCaption);
+         EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]),
+                   " Vexa " + Engine.SetFileNames[0]);
+         SaveScreenshot(dialog, "positioning-dialog.png");
+         Click(FindControl(dialog, kPosStitchButton));
+       });
+  // Done: the set-dependent commands are available and the program is no longer busy.
+  When(
+      [] {
+        return MenuState(Shell.MainWindows[kMainWindow], kCmdSave) == 0 && Engine.BusyFlag == 0;
+      },
+      [set] {
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(Engine.SetFileNames[k], set[k]);
+        EXPECT_EQ(Engine.FisheyeSize, 480);
+        EXPECT_EQ(Shell.ViewWindowsCreated, 1);
+        ExitStitcher();
+      });
+  EXPECT_EQ(Run(), 0);
+}
+
+class OpenSetTest : public DialogTest {
+ protected:
+  // Opens the set selected first in the fisheye folder; `onPositioning` acts on the
+  // positioning dialog of its first file.
+  int OpenSet(std::function<void(Window)> onPositioning) {
+    WithWindow(kSetCaption, [](Window dialog) { Click(FindControl(dialog, kSetOpenButton)); });
+    WithWindow(kPositioningCaption, std::move(onPositioning));
+    return LoadFisheyeSetDialog();
+  }
+  static void Accept(Window dialog) { Click(FindControl(dialog, kPosStitchButton)); }
+};
+
+TEST_F(OpenSetTest, ARefusedSetLeavesTheSetBeforeIt) {
+  WriteSet(folder.Path(), "img");
+  ASSERT_EQ(OpenSet(Accept), -1);
+  const std::vector<uint32_t> square = Cells(Engine.FisheyeSquare[0]);
+  const std::vector<uint32_t> rect = Cells(Engine.WorkRect[2]);
+  ASSERT_FALSE(square.empty());
+
+  ScratchFolder broken;
+  const std::vector<std::string> set = WriteSet(broken.Path(), "bad");
+  ASSERT_TRUE(std::filesystem::remove(set[1]));
+  { std::ofstream(set[1], std::ios::binary) << "not a picture"; }
+  Shell.FisheyeFolder = broken.Path();
+  WithWindow(kSetCaption, [](Window dialog) {
+    AnswerNextMessageBox(IDOK);
+    Click(FindControl(dialog, kSetOpenButton));
+  });
+  EXPECT_EQ(LoadFisheyeSetDialog(), 1);
+  ASSERT_EQ(MessageBoxesShown().size(), 1u);
+  EXPECT_NE(MessageBoxesShown()[0].find("bad_0002.jpg"), std::string::npos)
+      << MessageBoxesShown()[0];
+  EXPECT_EQ(FindWindowByCaption(kPositioningCaption), kNoWindow);
+  EXPECT_EQ(Engine.FisheyeSize, 240);
+  EXPECT_EQ(Cells(Engine.FisheyeSquare[0]), square);
+  EXPECT_EQ(Cells(Engine.WorkRect[2]), rect);
+}
+
+TEST_F(OpenSetTest, AFileLostAfterTheFirstLeavesNoHalfSet) {
+  const std::vector<std::string> set = WriteSet(folder.Path(), "img");
+  ShowMainWindow();
+  CreateViewWindows();
+  const int result = OpenSet([&set](Window dialog) {
+    std::filesystem::remove(set[1]);
+    AnswerNextMessageBox(IDOK);
+    Accept(dialog);
+  });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(MessageBoxesShown().size(), 1u);
+  EXPECT_NE(MessageBoxesShown()[0].find("img_0002.jpg"), std::string::npos);
+  const std::vector<uint32_t> square = Cells(Engine.FisheyeSquare[0]);
+  EXPECT_TRUE(std::all_of(square.begin(), square.end(), [](uint32_t c) { return c == 0; }));
+}
+
+TEST_F(OpenSetTest, ClosingThePositioningDialogRefusesTheSet) {
+  WriteSet(folder.Path(), "img");
+  EXPECT_EQ(OpenSet([](Window dialog) { Close(dialog); }), 1);
+  EXPECT_EQ(Engine.FirstSlotLoaded, 0);
+  EXPECT_EQ(Engine.CirclePositioned, 1);
+  EXPECT_TRUE(MessageBoxesShown().empty());
+}
+
+TEST_F(OpenSetTest, UpperCaseNamesInALongFolderOpen) {
+  std::string deep = folder.Path();
+  while (deep.size() < 150)
+    deep += "/a_rather_long_folder_name";
+  std::filesystem::create_directories(deep);
+  for (const std::string& file : WriteSet(deep, "img")) {
+    const std::filesystem::path path(file);
+    std::string upper = path.filename().string();
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    std::filesystem::rename(path, path.parent_path() / upper);
+  }
+  Shell.FisheyeFolder = deep;
+  WithWindow(kSetCaption, [](Window dialog) {
+    EXPECT_EQ(SelectedText(FindControl(dialog, kSetFileList)), "img_0001.jpg");
+    EXPECT_EQ(Text(FindControl(dialog, kSetSizeLabel)), "Size of Fisheye: 320x240");
+    EXPECT_EQ(Text(FindControl(dialog, SetNameBoxId(3))), " img_0003.jpg");
+    EXPECT_EQ(TextColour(FindControl(dialog, SetNameBoxId(3))), RGB(0, 0, 255));
+    Click(FindControl(dialog, kSetOpenButton));
+  });
+  WithWindow(kPositioningCaption, Accept);
+  EXPECT_EQ(LoadFisheyeSetDialog(), -1);
+  EXPECT_EQ(Engine.SetFileNames[0], deep + "/IMG_0001.JPG");
+  EXPECT_EQ(Engine.SetFileNames[2], deep + "/IMG_0003.JPG");
+  EXPECT_GT(Engine.SetFileNames[0].size(), 127u);
+  EXPECT_EQ(Engine.FisheyeSize, 240);
+}
+
+}  // namespace
+}  // namespace qvx::test
