@@ -44,6 +44,7 @@ TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
   const std::vector<std::string> set = WriteSet(shots.Path(), "img", 480);
   SettingsRecord record = BuiltInSettings(program.Path());
   SetSettingsText(record.LoadDir, shots.Path());
+  record.RunAutoPosition = 1;
   StoreSettings(record);
 
   PressStart();
@@ -69,7 +70,8 @@ TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
          const Window dialog = FindWindowByCaption(kPositioningCaption);
          EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]),
                    " Vexa " + Engine.SetFileNames[0]);
-         SaveScreenshot(dialog, "positioning-dialog.png");
+         EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
+    SaveScreenshot(dialog, "positioning-dialog.png");
          Click(FindControl(dialog, kPosStitchButton));
        });
   // Done: the set-dependent commands are available and the program is no longer busy.
