@@ -36,6 +36,16 @@ inline void WithWindow(const std::string& caption, std::function<void(ui::Window
       });
 }
 
+// The ramp a pixel near the top of an owner-drawn button belongs to.
+inline const char* RampAt(const ui::automation::Capture& shot) {
+  const uint32_t c = shot.At(3, 3);
+  const int r = c >> 16, g = (c >> 8) & 255, b = c & 255;
+  if (r == 0 && b == 0 && g >= 150) return "green";
+  if (r == 0 && b > g && b >= 150) return "blue";
+  if (r == g && g == b && r >= 150) return "grey";
+  return "none";
+}
+
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {

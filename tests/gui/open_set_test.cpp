@@ -71,7 +71,7 @@ TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
          EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]),
                    " Vexa " + Engine.SetFileNames[0]);
          EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
-    SaveScreenshot(dialog, "positioning-dialog.png");
+         SaveScreenshot(dialog, "positioning-dialog.png");
          Click(FindControl(dialog, kPosStitchButton));
        });
   // Done: the set-dependent commands are available and the program is no longer busy.

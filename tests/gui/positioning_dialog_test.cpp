@@ -56,6 +56,8 @@ TEST_F(PositioningDialogTest, ArrowsLeaveTheDetectedSquareAndSwitchAutoLockOff) 
   Engine.DetectedLens = 0.983f;
   const int result = RunDialog([](Window dialog, Window) {
     EXPECT_EQ(Text(dialog), kPositioningCaption);
+    EXPECT_EQ(Tooltip(Control(dialog, kPosLeftButton)), " Moving left ");
+    EXPECT_EQ(Tooltip(Control(dialog, kPosAutoLockButton)), " Reset auto-position value ON\\OFF ");
     EXPECT_EQ(Text(Control(dialog, kPosAutoLockLabel)), "Auto Lock=On");
     EXPECT_EQ(BackgroundColour(Control(dialog, kPosAutoLockLabel)), RGB(255, 0, 0));
     EXPECT_EQ(Text(Control(dialog, kPosLensLabel)), "zoom=0.983");
@@ -239,6 +241,9 @@ TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
     EXPECT_EQ(shot.At(150, 242), RGB(128, 128, 128));
     EXPECT_EQ(shot.At(82, 100), RGB(128, 128, 128));
     EXPECT_EQ(shot.At(60, 100), RGB(0, 0, 0));
+    // "Save" on the blue ramp, "Stitching >>>" on the green one.
+    EXPECT_STREQ(RampAt(CaptureWindow(Control(dialog, kPosSaveButton))), "blue");
+    EXPECT_STREQ(RampAt(CaptureWindow(Control(dialog, kPosStitchButton))), "green");
     // The dialog's wait loop writes the time of day into its clock now and then.
     When([dialog] { return !Text(Control(dialog, kPosClockLabel)).empty(); },
          [dialog] {

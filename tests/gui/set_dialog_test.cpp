@@ -268,6 +268,36 @@ TEST_F(SetDialogTest, ReopeningKeepsThePlaceAndBrowseStartsAtTheTop) {
   EXPECT_EQ(LoadFisheyeSetDialog(), 1);
 }
 
+TEST_F(SetDialogTest, OwnerDrawnButtonsShowTheirRamps) {
+  WriteJpeg(folder.File("img_0001.jpg"), 40, 30);
+  WithWindow(kSetCaption, [](Window dialog) {
+    const Window browse = FindControl(dialog, kSetBrowseButton);
+    EXPECT_STREQ(RampAt(CaptureWindow(FindControl(dialog, kSetOpenButton))), "blue");
+    EXPECT_STREQ(RampAt(CaptureWindow(FindControl(dialog, SetPickerId(2)))), "grey");
+    Press(browse);
+    EXPECT_STREQ(RampAt(CaptureWindow(browse)), "green");
+    AnswerNextFolderPicker(std::nullopt);
+    Release(browse);
+    EXPECT_STREQ(RampAt(CaptureWindow(browse)), "blue");
+    Close(dialog);
+  });
+  EXPECT_EQ(LoadFisheyeSetDialog(), 1);
+}
+
+TEST_F(SetDialogTest, TwoFisheyeSetsHaveTwoNames) {
+  Variant.FisheyeCount = 2;
+  WriteJpeg(folder.File("img_0001.jpg"), 40, 30);
+  WriteJpeg(folder.File("img_0002.jpg"), 40, 30);
+  WithWindow(kSetCaption, [](Window dialog) {
+    EXPECT_EQ(FindControl(dialog, SetNameBoxId(3)), kNoWindow);
+    EXPECT_EQ(FindControl(dialog, SetPickerId(3)), kNoWindow);
+    EXPECT_EQ(Box(dialog, 2), " img_0002.jpg");
+    EXPECT_EQ(SetDialog.SetNamesInvalid, 0);
+    Close(dialog);
+  });
+  EXPECT_EQ(LoadFisheyeSetDialog(), 1);
+}
+
 TEST_F(SetDialogTest, AFileThatCannotBeDecodedShowsNoPicture) {
   WriteJpeg(folder.File("img_0001.jpg"), 40, 30);
   {
