@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 
 #include "base/pixel_image.h"
 #include "engine/settings_record.h"
@@ -43,6 +42,15 @@ class PositioningDialogTest : public DialogTest {
 
   PixelImage picture;
 };
+
+// "HH:MM:SS".
+bool IsTimeOfDay(const std::string& text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+  for (int i : {0, 1, 3, 4, 6, 7}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return text.substr(0, 2) < "24" && text[3] < '6' && text[6] < '6';
+}
 
 Window Control(Window dialog, int id) {
   return FindControl(dialog, id);
@@ -247,8 +255,7 @@ TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
     // The dialog's wait loop writes the time of day into its clock now and then.
     When([dialog] { return !Text(Control(dialog, kPosClockLabel)).empty(); },
          [dialog] {
-           EXPECT_TRUE(std::regex_match(Text(Control(dialog, kPosClockLabel)),
-                                        std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
+           EXPECT_TRUE(IsTimeOfDay(Text(Control(dialog, kPosClockLabel))));
            Click(Control(dialog, kPosStitchButton));
          });
   });
