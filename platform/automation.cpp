@@ -250,10 +250,14 @@ void ScrollRequest(Window window, int bar, int code, int position) {
   Send(r, m);
 }
 
-void PressKey(Window target, int virtualKey, uint8_t modifiers) {
+namespace {
+
+// Sends one key event of `virtualKey` to the top-level window of `target`, which a key
+// going down focuses first (a key coming up goes where the focus is).
+void SendKeyEvent(Window target, int virtualKey, uint8_t modifiers, int event) {
   Record* r = Find(target);
   if (!r) return;
-  SetFocus(target);
+  if (event == FL_KEYDOWN) SetFocus(target);
   if (!(r = Find(target))) return;
   Fl_Window* top = static_cast<Fl_Window*>(TopLevelOf(r)->widget);
   int key = FltkKey(virtualKey);
@@ -261,14 +265,28 @@ void PressKey(Window target, int virtualKey, uint8_t modifiers) {
   Fl::e_state = ((modifiers & FCONTROL) ? FL_CTRL : 0) | ((modifiers & FALT) ? FL_ALT : 0) |
                 ((modifiers & FSHIFT) ? FL_SHIFT : 0);
   char text[2] = {0, 0};
-  if (key >= ' ' && key < 127 && !(modifiers & (FCONTROL | FALT))) text[0] = static_cast<char>(key);
+  if (event == FL_KEYDOWN && key >= ' ' && key < 127 && !(modifiers & (FCONTROL | FALT)))
+    text[0] = static_cast<char>(key);
   Fl::e_text = text;
   Fl::e_length = text[0] ? 1 : 0;
-  Fl::handle(FL_KEYDOWN, top);
-  Fl::e_text = text;
-  Fl::e_length = 0;
-  Fl::handle(FL_KEYUP, top);
+  Fl::handle(event, top);
   Fl::e_text = const_cast<char*>("");
+  Fl::e_length = 0;
+}
+
+}  // namespace
+
+void KeyDown(Window target, int virtualKey, uint8_t modifiers) {
+  SendKeyEvent(target, virtualKey, modifiers, FL_KEYDOWN);
+}
+
+void KeyUp(Window target, int virtualKey, uint8_t modifiers) {
+  SendKeyEvent(target, virtualKey, modifiers, FL_KEYUP);
+}
+
+void PressKey(Window target, int virtualKey, uint8_t modifiers) {
+  KeyDown(target, virtualKey, modifiers);
+  KeyUp(target, virtualKey, modifiers);
 }
 
 bool ChooseMenu(Window window, int command) {
@@ -346,7 +364,11 @@ void RunFor(int milliseconds) {
   RunUntil([] { return false; }, milliseconds);
 }
 
-Capture CaptureWindow(Window window) {
+namespace {
+
+// The pixels of `area` of the window's top-level pixmap, once the window is painted;
+// `area` is measured from the top-level window's top left corner.
+Capture CapturePixmapArea(Window window, Rect (*area)(Record* r)) {
   Capture capture;
   Record* r = Find(window);
   if (!r || !r->widget->visible_r()) return capture;
@@ -356,13 +378,29 @@ Capture CaptureWindow(Window window) {
   RunUntil([&] { return topWindow->Painted() || !Find(window); }, 2000);
   if (!(r = Find(window))) return capture;
   Fl::flush();
-  Point o = ClientOrigin(r);
-  Rect c = ClientRectOf(r);
-  if (topWindow->ReadPixels(o.x, o.y, c.Width(), c.Height(), capture.pixels)) {
-    capture.width = c.Width();
-    capture.height = c.Height();
+  const Rect a = area(r);
+  if (topWindow->ReadPixels(a.left, a.top, a.Width(), a.Height(), capture.pixels)) {
+    capture.width = a.Width();
+    capture.height = a.Height();
   }
   return capture;
+}
+
+}  // namespace
+
+Capture CaptureWindow(Window window) {
+  return CapturePixmapArea(window, [](Record* r) {
+    const Point o = ClientOrigin(r);
+    const Rect c = ClientRectOf(r);
+    return Rect{o.x, o.y, o.x + c.Width(), o.y + c.Height()};
+  });
+}
+
+Capture CaptureWholeWindow(Window window) {
+  return CapturePixmapArea(window, [](Record* r) {
+    const Fl_Widget* top = TopLevelOf(r)->widget;
+    return Rect{0, 0, top->w(), top->h()};
+  });
 }
 
 bool Capture::SavePng(const std::string& path) const {

@@ -69,6 +69,10 @@ void ScrollRequest(Window window, int bar, int code, int position = 0);
 // A key pressed and released in `target` (which gets the focus first), with FCONTROL,
 // FALT and FSHIFT as modifiers; accelerators apply.
 void PressKey(Window target, int virtualKey, uint8_t modifiers = 0);
+// The two halves of a key press, for a key held down: a repeated KeyDown is the
+// keyboard's auto-repeat.
+void KeyDown(Window target, int virtualKey, uint8_t modifiers = 0);
+void KeyUp(Window target, int virtualKey, uint8_t modifiers = 0);
 // Chooses an enabled item of the window's menu bar; false when it is missing or grayed.
 bool ChooseMenu(Window window, int command);
 // Mouse input at client pixel (x, y) of a window or pane, through the toolkit's own
@@ -115,5 +119,8 @@ struct Capture {
 };
 // Paints what is pending, then reads the window's pixels. Empty for a hidden window.
 Capture CaptureWindow(Window window);
+// The same for the whole of a window's top-level window below its caption band: menu
+// bar, client area and scroll bars (for screenshots of the program as a user sees it).
+Capture CaptureWholeWindow(Window window);
 
 }  // namespace qvx::ui::automation
