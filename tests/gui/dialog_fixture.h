@@ -63,9 +63,6 @@ class DialogTest : public ::testing::Test {
     Shell.ProgramFolder = Shell.StartFolder = Shell.FisheyeFolder = folder.Path();
     Shell.LogoFolder = folder.Path() + "/";
     SetHost(&host);
-    // The steps' timer window is made anew now, while no window exists: window handles
-    // start again after ResetUi, so one kept from an earlier test could name another window.
-    When([] { return true; }, [] {});
   }
   void TearDown() override {
     SetHost(nullptr);

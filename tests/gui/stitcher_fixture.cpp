@@ -1,9 +1,11 @@
 #include "tests/gui/stitcher_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <optional>
 
 #include "engine/host.h"
 #include "engine/state.h"
@@ -43,26 +45,40 @@ namespace {
 
 // Steps wait in a queue; a timer on a hidden window of the test looks at the first one
 // every 20 ms, inside whichever message loop runs (the start screen's, the main window's,
-// a dialog's), and runs it once it is ready.
+// a dialog's), and runs it once it is ready. A step's 10 seconds start when it comes
+// first, so a long session of steps has the time it needs.
 struct PendingStep {
-  std::chrono::steady_clock::time_point deadline;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   std::function<bool()> ready;
   std::function<void()> step;
 };
+constexpr std::chrono::seconds kStepPatience{10};
 std::deque<PendingStep> pending_steps;
 ui::Window step_timer_window{};
 constexpr int kStepTimerId = 77;
+constexpr const char* kStepTimerCaption = "test steps";
+
+// Whether the steps' timer window of this ui layer is there. ResetUi (between tests, and
+// within a test that starts the program twice) destroys it and starts window handles
+// anew, so the handle kept from before may name one of the program's windows: the
+// window is known by its caption, which no window of the program has.
+bool StepTimerWindowExists() {
+  return ui::IsWindow(step_timer_window) &&
+         ui::GetWindowText(step_timer_window) == kStepTimerCaption;
+}
 
 intptr_t StepTimerProc(ui::Window, const ui::Message& m) {
   if (m.msg != ui::WM_TIMER || m.id != kStepTimerId || pending_steps.empty()) return 0;
-  if (!pending_steps.front().ready()) {
-    if (std::chrono::steady_clock::now() > pending_steps.front().deadline) {
+  PendingStep& first = pending_steps.front();
+  if (!first.deadline) first.deadline = std::chrono::steady_clock::now() + kStepPatience;
+  if (!first.ready()) {
+    if (std::chrono::steady_clock::now() > *first.deadline) {
       ADD_FAILURE() << "a step of the test never became ready";
       std::_Exit(1);
     }
     return 1;
   }
-  std::function<void()> step = std::move(pending_steps.front().step);
+  std::function<void()> step = std::move(first.step);
   pending_steps.pop_front();
   step();
   return 1;
@@ -71,14 +87,14 @@ intptr_t StepTimerProc(ui::Window, const ui::Message& m) {
 }  // namespace
 
 void When(std::function<bool()> ready, std::function<void()> step) {
-  if (!ui::IsWindow(step_timer_window)) {
+  if (!StepTimerWindowExists()) {
+    // Steps left from before the reset belonged to windows that are gone.
     pending_steps.clear();
-    step_timer_window = ui::CreateDialog({"test steps", 0, 0, 10, 10}, ui::kNoWindow);
+    step_timer_window = ui::CreateDialog({kStepTimerCaption, 0, 0, 10, 10}, ui::kNoWindow);
     ui::ShowModeless(step_timer_window, StepTimerProc, false);
     ui::SetTimer(step_timer_window, kStepTimerId, 20);
   }
-  pending_steps.push_back({std::chrono::steady_clock::now() + std::chrono::seconds(10),
-                           std::move(ready), std::move(step)});
+  pending_steps.push_back({std::nullopt, std::move(ready), std::move(step)});
 }
 
 void OnStartScreen(std::function<void(ui::Window)> step) {
@@ -106,6 +122,41 @@ void SaveScreenshot(ui::Window window, const std::string& name) {
   if (folder == nullptr) return;
   Capture capture = CaptureWindow(window);
   EXPECT_TRUE(capture.SavePng(std::string(folder) + "/" + name));
+}
+
+void SaveDesktopScreenshot(const std::vector<ui::Window>& windows, const std::string& name) {
+  const char* folder = std::getenv("QVX_SCREENSHOT_DIR");
+  if (folder == nullptr) return;
+  constexpr int kMargin = 8;
+  constexpr uint32_t kDesktop = ui::RGB(58, 96, 128), kCaptionBand = ui::RGB(36, 40, 52);
+  ui::Rect area{1 << 20, 1 << 20, 0, 0};
+  for (ui::Window w : windows) {
+    const ui::Rect r = ui::GetWindowRect(w);
+    area = {std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
+            std::max(area.bottom, r.bottom)};
+  }
+  Capture desktop;
+  desktop.width = area.Width() + 2 * kMargin;
+  desktop.height = area.Height() + 2 * kMargin;
+  desktop.pixels.assign(static_cast<size_t>(desktop.width) * desktop.height, kDesktop);
+  auto put = [&](int x, int y, uint32_t colour) {
+    x += kMargin - area.left;
+    y += kMargin - area.top;
+    if (x >= 0 && y >= 0 && x < desktop.width && y < desktop.height)
+      desktop.pixels[static_cast<size_t>(y) * desktop.width + x] = colour;
+  };
+  for (ui::Window w : windows) {
+    const ui::Rect frame = ui::GetWindowRect(w);
+    const Capture whole = CaptureWholeWindow(w);
+    const int top = frame.bottom - whole.height;  // below the caption band
+    for (int y = frame.top; y < top; ++y)
+      for (int x = frame.left; x < frame.right; ++x)
+        put(x, y, kCaptionBand);
+    for (int y = 0; y < whole.height; ++y)
+      for (int x = 0; x < whole.width; ++x)
+        put(frame.left + x, top + y, whole.At(x, y));
+  }
+  EXPECT_TRUE(desktop.SavePng(std::string(folder) + "/" + name));
 }
 
 }  // namespace qvx::test

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/settings_record.h"
 #include "platform/automation.h"
@@ -29,8 +30,10 @@ class StitcherTest : public ::testing::Test {
 };
 
 // Runs `step` inside the program's message loop once `ready` holds, after the steps queued
-// before it. A step that
-// does not become ready within 10 seconds fails the test and ends the test program.
+// before it. A step that does not become ready within 10 seconds of coming first in the
+// queue fails the test and ends the test program. A step that runs a message loop of its
+// own (a modal dialog, a capture waiting for a window) lets the steps after it run inside
+// that loop as soon as they are ready.
 void When(std::function<bool()> ready, std::function<void()> step);
 // Steps on the start screen and on the main window, once each is shown.
 void OnStartScreen(std::function<void(ui::Window)> step);
@@ -43,5 +46,9 @@ void ExitStitcher();
 // Saves a capture of the window under docs/screenshots when QVX_SCREENSHOT_DIR names
 // that folder.
 void SaveScreenshot(ui::Window window, const std::string& name);
+// The same for several windows at once, as they stand on the screen: each client area at
+// its place under a plain caption band (Xvfb has no window manager to draw one), later
+// windows over earlier ones, on a desktop colour.
+void SaveDesktopScreenshot(const std::vector<ui::Window>& windows, const std::string& name);
 
 }  // namespace qvx::test
