@@ -113,6 +113,15 @@ void ShellHost::ShowMessage(const std::string& title, const std::string& text) {
   ui::MessageBox(Shell.MainWindows[kMainWindow], text, title, ui::MB_OK | ui::MB_ICONWARNING);
 }
 
+void ShellHost::SetMainWindowText(int controlId, const std::string& text) {
+  ui::SetWindowText(ui::GetDlgItem(Shell.MainWindows[kMainWindow], controlId), text);
+}
+
+void ShellHost::UpdateMainWindow(int window) {
+  if (window < kMainWindow || window > kViewerWindow) return;
+  ui::UpdateWindow(Shell.MainWindows[window]);
+}
+
 int ShellHost::RunCirclePositioningDialog() {
   return ShowCirclePositioningDialog();
 }

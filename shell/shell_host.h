@@ -30,6 +30,8 @@ class ShellHost : public Host {
   void PlaySound(const std::string& name, const std::string& type) override;
   void AppendLogLine(const std::string& line) override;
   void ShowMessage(const std::string& title, const std::string& text) override;
+  void SetMainWindowText(int controlId, const std::string& text) override;
+  void UpdateMainWindow(int window) override;
   int RunCirclePositioningDialog() override;
 };
 
