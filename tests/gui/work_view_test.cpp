@@ -18,7 +18,6 @@
 #include "shell/logo_strip.h"
 #include "shell/shell_host.h"
 #include "shell/shell_state.h"
-#include "tests/gui/stitcher_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace qvx {
@@ -348,7 +347,6 @@ TEST_F(WorkViewWindowTest, ComposeStampsTheLogoAndRepaintsTheViewThroughTheShell
   EXPECT_EQ(c.At(424, 500), 0xFFFFFFu);
   EXPECT_NE(c.At(424, 480), 0xFFFFFFu) << "ground above the logo";
   EXPECT_EQ(c.At(424, 79), kViewBackground);
-  test::SaveScreenshot(view, "work-view.png");
 }
 
 }  // namespace
