@@ -38,6 +38,19 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
   return out;
 }
 
+// A filter's description as FLTK's chooser can take it. The chooser shows each entry as
+// "description (pattern)" and reads the pattern from the entry's first '(' to its last
+// ')', so a description that names its pattern itself ("JPG files (*.jpg)") would spoil
+// the pattern and the list would show no file: the chooser writes that trailing part
+// itself, and any other parentheses become brackets.
+std::string ChooserDescription(std::string description) {
+  const size_t open = description.rfind('(');
+  if (open != std::string::npos && description.back() == ')') description.erase(open);
+  std::replace(description.begin(), description.end(), '(', '[');
+  std::replace(description.begin(), description.end(), ')', ']');
+  return description;
+}
+
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
@@ -123,7 +136,7 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
     chooser.title(request.title.c_str());
     std::string filter;
     for (const FileFilter& f : request.filters)
-      filter += f.description + "\t" + CaseInsensitivePattern(f.pattern) + "\n";
+      filter += ChooserDescription(f.description) + "\t" + CaseInsensitivePattern(f.pattern) + "\n";
     if (!filter.empty()) chooser.filter(filter.c_str());
     std::string folder =
         request.initialFolder.empty() ? platform::CurrentFolder() : request.initialFolder;
