@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "base/bitmap_header.h"
-
 #include "platform/canvas.h"
 #include "platform/ui.h"
 
