@@ -145,7 +145,7 @@ int LoadAndPositionFisheye(const std::string& fileName) {
     Engine.SetPictureHeight = height;
     host.SetMainWindowText(kFisheyeSizeLabel, " Size of fisheye:" + std::to_string(width) + " x " +
                                                   std::to_string(height) + " pixel");
-    Engine.PictureBitmapInfo = BitmapHeader{};
+    Engine.PictureBitmapInfo = BitmapInfoHeader{};
     Engine.PictureBitmapInfo.Width = width;
     Engine.PictureBitmapInfo.Height = height;
     host.FitPanoramaToWindow();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/bitmap_header.h"
 #include "base/constants.h"
 #include "base/pixel_image.h"
 
@@ -42,15 +43,6 @@ struct KeptShot {
 };
 
 // The 40-byte header of a bottom-up 32-bit bitmap, as the views draw a picture from it.
-struct BitmapHeader {
-  int32_t Size = 40;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int16_t Planes = 1;
-  int16_t BitCount = 32;
-  int32_t Compression = 0;
-};
-
 struct EngineState {
   // Work images (Part of the image model). Squares, rectangles, panorama and mask have
   // lower bound 1 and kWorkSpareRows spare rows; the cut square has none.
@@ -141,7 +133,7 @@ struct EngineState {
   // bottom-up rows of PictureBitmapInfo.Width cells, valid while the dialog runs, and its
   // header. PaneScale is picture pixels per pane pixel, set by every paint of the pane.
   const uint32_t* PositioningPixels = nullptr;
-  BitmapHeader PictureBitmapInfo;
+  BitmapInfoHeader PictureBitmapInfo;
   float PaneScale = 0.0f;
 };
 

@@ -415,7 +415,6 @@ void CreateViewWindows() {
   Window viewer =
       CreateDialog({"[360] panoramic viewer", 98, 130, 267, 185, WS_CAPTION | WS_SYSMENU}, main);
   Shell.MainWindows[kViewerWindow] = viewer;
-  ViewerWindows = {main, work, viewer};
   ShowModeless(work, RectViewProc, true);
   ShowModeless(viewer, PanoViewerProc, false);
   ShowWindow(viewer, SW_HIDE);

@@ -46,7 +46,7 @@ struct SetDialogData {
   // 1 while the names in the dialog are not a usable set; Open refuses then.
   int32_t SetNamesInvalid = 0;
   // The header of the preview's picture (Decoded), filled at every paint of the pane.
-  BitmapHeader PreviewBitmapInfo;
+  BitmapInfoHeader PreviewBitmapInfo;
 };
 
 extern SetDialogData SetDialog;

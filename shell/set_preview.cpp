@@ -63,8 +63,8 @@ intptr_t SetPreviewPaintProc(ui::Window pane, const ui::Message& message) {
       picture.CellCount() < static_cast<size_t>(width) * height) {
     return 0;
   }
-  BitmapHeader& info = SetDialog.PreviewBitmapInfo;
-  info = BitmapHeader{};
+  BitmapInfoHeader& info = SetDialog.PreviewBitmapInfo;
+  info = BitmapInfoHeader{};
   info.Width = width;
   info.Height = height;
   const ui::Rect client = ui::GetClientRect(pane);

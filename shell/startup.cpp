@@ -103,7 +103,6 @@ int StitcherMain(const std::string& programFolder) {
   ResetEngineState();
   ResetDecodedState();
   ResetViewerState();
-  ViewerWindows = {};
   Shell.ProgramFolder = programFolder;
   if (!ui::InitUi()) {
     std::fprintf(stderr, "QVX: no display; start the stitcher on an X11 desktop.\n");

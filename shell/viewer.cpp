@@ -31,7 +31,7 @@ void ComputeViewerExtents() {
 }
 
 void FillViewerBitmapInfo() {
-  Viewer.ViewerBitmapInfo = ViewerBitmapHeader{};
+  Viewer.ViewerBitmapInfo = BitmapInfoHeader{};
   Viewer.ViewerBitmapInfo.Width = Viewer.ViewerWidth;
   Viewer.ViewerBitmapInfo.Height = Viewer.ViewerHeight;
 }

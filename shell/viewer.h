@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bitmap_header.h"
+
 namespace qvx {
 
 // The frame buffer: a fixed block, enough for the largest frame (640 x 480).
@@ -44,21 +46,6 @@ inline constexpr int kViewerActionDown = 40;
 inline constexpr int kViewerActionTicks = 165;
 
 // The 40-byte header that describes the frame: bottom-up 32-bit rows, uncompressed.
-struct ViewerBitmapHeader {
-  int32_t Size = 40;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int16_t Planes = 1;
-  int16_t BitCount = 32;
-  int32_t Compression = 0;
-  int32_t SizeImage = 0;
-  int32_t XPelsPerMeter = 0;
-  int32_t YPelsPerMeter = 0;
-  int32_t ClrUsed = 0;
-  int32_t ClrImportant = 0;
-};
-static_assert(sizeof(ViewerBitmapHeader) == 40);
-
 struct ViewerPoint {
   int32_t x = 0;
   int32_t y = 0;
@@ -70,7 +57,7 @@ struct ViewerState {
   int32_t ViewerHeight = 300;
   int32_t ViewerXMin = 0, ViewerXMax = 0;
   int32_t ViewerYMin = 0, ViewerYMax = 0;
-  ViewerBitmapHeader ViewerBitmapInfo;
+  BitmapInfoHeader ViewerBitmapInfo;
   // The frame: bottom-up rows of ViewerWidth cells from the start; pixels a frame does
   // not write keep the previous frame's values.
   std::vector<uint32_t> ViewerBuffer = std::vector<uint32_t>(kViewerBufferBytes / 4);

@@ -2,6 +2,7 @@
 
 #include "engine/settings_record.h"
 #include "engine/state.h"
+#include "shell/shell_state.h"
 #include "shell/viewer.h"
 
 namespace qvx {
@@ -28,8 +29,6 @@ intptr_t OnSetCursor(ui::Window window) {
 
 }  // namespace
 
-ViewerWindowHandles ViewerWindows;
-
 intptr_t PanoViewerProc(ui::Window window, const ui::Message& m) {
   const bool busy = Engine.BusyFlag == 1;
   bool repaint = false;
@@ -39,7 +38,7 @@ intptr_t PanoViewerProc(ui::Window window, const ui::Message& m) {
     case ui::WM_SYSCOMMAND:
       if (m.code != ui::SC_CLOSE) return 0;
       // Never closed, busy or not; when not busy the work view takes the focus.
-      if (!busy) ui::SetFocus(ViewerWindows.WorkView);
+      if (!busy) ui::SetFocus(Shell.MainWindows[kWorkViewWindow]);
       return -1;
     case ui::WM_PAINT:
       UpdateViewer(*m.canvas, window);
@@ -85,21 +84,21 @@ void UpdateViewer(ui::Canvas& canvas, ui::Window window) {
 }
 
 void RepaintPanoViewer() {
-  ui::InvalidateRect(ViewerWindows.ViewerWindow, nullptr, false);
-  ui::UpdateWindow(ViewerWindows.ViewerWindow);
+  ui::InvalidateRect(Shell.MainWindows[kViewerWindow], nullptr, false);
+  ui::UpdateWindow(Shell.MainWindows[kViewerWindow]);
 }
 
 void ApplyViewerSize() {
   const int index = Settings.ViewerSizeIndex;
   if (!SetViewerSizeFromIndex(index)) return;
-  const ui::Window viewer = ViewerWindows.ViewerWindow;
+  const ui::Window viewer = Shell.MainWindows[kViewerWindow];
   if (ui::IsWindow(viewer)) {
     ui::InvalidateRect(viewer, nullptr, true);
     ui::UpdateWindow(viewer);
     ui::SetWindowPos(viewer, 0, 0, Viewer.ViewerWidth, Viewer.ViewerHeight,
                      ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
   }
-  const ui::Menu menu = ui::GetMenu(ViewerWindows.MainWindow);
+  const ui::Menu menu = ui::GetMenu(Shell.MainWindows[kMainWindow]);
   for (int i = 1; i <= 6; ++i) {
     ui::CheckMenuItem(menu, kViewerSizeFirstCommand + i - 1,
                       ui::MF_BYCOMMAND | (i == index ? ui::MF_CHECKED : ui::MF_UNCHECKED));

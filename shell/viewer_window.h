@@ -20,16 +20,6 @@ inline constexpr int kViewerTimerMs = 80;
 // The viewer-size menu items 1..6 are these commands in order.
 inline constexpr int kViewerSizeFirstCommand = 509;
 
-// The windows the viewer works with, recorded by the main window when it creates the
-// view windows: the main window (its menu ticks the viewer size), the work view (which
-// takes the focus from the viewer's close box) and the viewer itself.
-struct ViewerWindowHandles {
-  ui::Window MainWindow{};
-  ui::Window WorkView{};
-  ui::Window ViewerWindow{};
-};
-extern ViewerWindowHandles ViewerWindows;
-
 // The viewer's dialog callback.
 intptr_t PanoViewerProc(ui::Window window, const ui::Message& message);
 

@@ -16,27 +16,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bitmap_header.h"
 #include "platform/canvas.h"
 #include "platform/ui.h"
 
 namespace qvx {
 
 // A 40-byte bitmap information header: positive height means bottom-up rows.
-struct BitmapInfoHeader {
-  int32_t Size = 40;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int16_t Planes = 1;
-  int16_t BitCount = 32;
-  int32_t Compression = 0;
-  int32_t SizeImage = 0;
-  int32_t XPelsPerMeter = 0;
-  int32_t YPelsPerMeter = 0;
-  int32_t ClrUsed = 0;
-  int32_t ClrImportant = 0;
-};
-static_assert(sizeof(BitmapInfoHeader) == 40);
-
 // The brush reaches offsets -50..50 from its centre: R = 2 x ClearLogicRadius, at most 50.
 inline constexpr int kBrushReach = 50;
 inline constexpr int kBrushTableSide = 2 * kBrushReach + 1;

@@ -24,7 +24,7 @@ class PositioningDialogTest : public DialogTest {
   void ShowPicture(int width, int height) {
     ASSERT_TRUE(picture.Allocate(width, height, 5, 0));
     Engine.PositioningPixels = picture.FirstPixel();
-    Engine.PictureBitmapInfo = BitmapHeader{};
+    Engine.PictureBitmapInfo = BitmapInfoHeader{};
     Engine.PictureBitmapInfo.Width = width;
     Engine.PictureBitmapInfo.Height = height;
   }

@@ -10,6 +10,7 @@
 #include "engine/state.h"
 #include "platform/automation.h"
 #include "platform/ui.h"
+#include "shell/shell_state.h"
 #include "shell/viewer.h"
 #include "shell/viewer_window.h"
 #include "tests/support/recording_host.h"
@@ -60,7 +61,9 @@ class ViewerWindowTest : public ::testing::Test {
     ui::ShowModeless(work_, Quiet);
     viewer_ = ui::CreateDialog(
         {"[360] panoramic viewer", 98, 130, 267, 185, ui::WS_CAPTION | ui::WS_SYSMENU}, main_);
-    ViewerWindows = {main_, work_, viewer_};
+    Shell.MainWindows[kMainWindow] = main_;
+    Shell.MainWindows[kWorkViewWindow] = work_;
+    Shell.MainWindows[kViewerWindow] = viewer_;
     ui::ShowModeless(viewer_, PanoViewerProc);
     ui::SetTimer(viewer_, kViewerTimerId, kViewerTimerMs);
     // Mapped and painted once, as it is long before the user's first key.
@@ -69,7 +72,7 @@ class ViewerWindowTest : public ::testing::Test {
 
   void TearDown() override {
     ui::ResetUi();
-    ViewerWindows = {};
+    ResetShellState();
     ResetViewerState();
     Settings.ViewerSizeIndex = saved_size_index_;
   }
