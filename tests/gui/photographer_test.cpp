@@ -148,6 +148,9 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
   });
   WithWindow(kPositioningCaption, [](Window dialog) {
     EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
+    // The photographer sees the picture before pressing the button: auto-lock puts the
+    // square onto the detected circle when the pane is painted.
+    UpdateWindow(dialog);
     Click(FindControl(dialog, kPosStitchButton));
   });
 
