@@ -73,6 +73,21 @@ void ShellHost::RefreshPanoramaView() {
   qvx::RefreshPanoramaView();
 }
 
+// The work view and the viewer are blanked (erased, then repainted from the cleared
+// panorama), each followed by a pump pass; the tools panel of the main window is
+// repainted without erasing.
+void ShellHost::RepaintClearedViews() {
+  for (int view : {kWorkViewWindow, kViewerWindow}) {
+    ui::InvalidateRect(Shell.MainWindows[view], nullptr, true);
+    ui::PumpMessage();
+  }
+  ui::InvalidateRect(Shell.ToolsPanels[kMainWindow], nullptr, false);
+  ui::PumpMessage();
+  for (ui::Window w : {Shell.MainWindows[kWorkViewWindow], Shell.MainWindows[kViewerWindow],
+                       Shell.ToolsPanels[kMainWindow]})
+    ui::UpdateWindow(w);
+}
+
 void ShellHost::InitPanoramaBitmapInfo() {
   qvx::InitPanoramaBitmapInfo();
 }

@@ -20,6 +20,7 @@ class ShellHost : public Host {
   void UpdateToolsPanels() override;
   bool ViewWindowsCreated() override;
   void RefreshPanoramaView() override;
+  void RepaintClearedViews() override;
   void InitPanoramaBitmapInfo() override;
   void FitPanoramaToWindow() override;
   void ResetRectViewZoom() override;
