@@ -18,7 +18,8 @@ class WorkerPool {
   void Resize(int threads) {
     Stop();
     stopping_ = false;
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < threads; ++i)
+      workers_.emplace_back([this] { WorkerLoop(); });
   }
 
   int Threads() const { return static_cast<int>(workers_.size()); }
@@ -45,7 +46,8 @@ class WorkerPool {
       stopping_ = true;
       wake_.notify_all();
     }
-    for (auto& t : workers_) t.join();
+    for (auto& t : workers_)
+      t.join();
     workers_.clear();
   }
 
@@ -114,7 +116,9 @@ PoolState& Pool() {
 
 }  // namespace
 
-int WorkerCount() { return Pool().worker_count; }
+int WorkerCount() {
+  return Pool().worker_count;
+}
 
 void SetWorkerCount(int count) {
   PoolState& state = Pool();

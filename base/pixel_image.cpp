@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/huge_pages.h"
 #include <limits>
+#include "base/huge_pages.h"
 
 namespace qvx {
 

@@ -19,10 +19,16 @@ inline int32_t RoundToInt(long double v) {
   if (!(v >= -2147483648.5L && v < 2147483647.5L)) return INT32_MIN;
   return static_cast<int32_t>(std::llrint(v));
 }
-inline int32_t RoundToInt(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
-inline int32_t RoundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+inline int32_t RoundToInt(double v) {
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+}
+inline int32_t RoundToInt(float v) {
+  return _mm_cvtss_si32(_mm_set_ss(v));
+}
 
 // Limits v to lo..hi.
-inline int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace qvx

@@ -2,7 +2,6 @@
 // the aspect step that turns a picture of about 3:2 into 4:3.
 #include "codecs/decode.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cstring>

@@ -128,8 +128,8 @@ bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& 
   if (layout.stripCount > 1) {
     uint8_t firstEntry[4];
     if (!file.ReadAt(layout.stripOffsets, firstEntry, sizeof firstEntry)) return false;
-    start = layout.stripOffsetsType == kTypeLong ? order.Get32(firstEntry)
-                                                  : order.Get16(firstEntry);
+    start =
+        layout.stripOffsetsType == kTypeLong ? order.Get32(firstEntry) : order.Get16(firstEntry);
   }
 
   // Rows are read in chunks of about 8 MiB and converted in bands over all cores.

@@ -16,8 +16,12 @@ int Host::RunCirclePositioningDialog() {
   return AcceptCirclePositioning();
 }
 
-Host& TheHost() { return *installed_host; }
+Host& TheHost() {
+  return *installed_host;
+}
 
-void SetHost(Host* host) { installed_host = host != nullptr ? host : &silent_host; }
+void SetHost(Host* host) {
+  installed_host = host != nullptr ? host : &silent_host;
+}
 
 }  // namespace qvx

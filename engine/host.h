@@ -34,8 +34,8 @@ class Host {
 
   // Tools panel controls, written by id in panel 1..3.
   virtual void SetPanelText(int panel, int controlId, const std::string& text) {}
-  virtual void SetPanelColours(int panel, int controlId, uint32_t textColour,
-                               uint32_t backColour) {}
+  virtual void SetPanelColours(int panel, int controlId, uint32_t textColour, uint32_t backColour) {
+  }
   virtual void SetPanelTrackbar(int panel, int controlId, int position) {}
   // The colour trackbars of every panel back to 127 (the engine resets ColourAdjust).
   virtual void ResetColourSliders() {}

@@ -108,7 +108,7 @@ struct EngineState {
   float RadiansPerPixel = 0;
   float FisheyeScaleX = 0;
   float FisheyeScaleY = 0;
-  float Pi = 0;       // pi as a 32-bit float, stored by InitStitchState
+  float Pi = 0;            // pi as a 32-bit float, stored by InitStitchState
   float HalfPi = kHalfPi;  // 1.570796 as a 32-bit float
 
   // The circle of the current set and its cut.
@@ -150,8 +150,12 @@ struct BuildVariant {
 extern BuildVariant Variant;
 
 // The images of rectangle k = 1..3.
-inline PixelImage& FisheyeSquareOf(int k) { return Engine.FisheyeSquare[k - 1]; }
-inline PixelImage& WorkRectOf(int k) { return Engine.WorkRect[k - 1]; }
+inline PixelImage& FisheyeSquareOf(int k) {
+  return Engine.FisheyeSquare[k - 1];
+}
+inline PixelImage& WorkRectOf(int k) {
+  return Engine.WorkRect[k - 1];
+}
 // The rectangle 1..3 that a WorkArea value 2..4 names; 0 for any other value.
 inline int RectOfWorkArea(int workArea) {
   return workArea >= kWorkAreaRect1 && workArea <= kWorkAreaRect3 ? workArea - 1 : 0;

@@ -139,7 +139,7 @@ struct UiState {
   std::deque<Posted> posted;
   bool postedScheduled = false;
   Window active{}, focus{};
-  Window mouseWindow{};  // the top-level window of the last mouse event
+  Window mouseWindow{};   // the top-level window of the last mouse event
   bool painting = false;  // a window is being painted
   Cursor cursor{};
   Font defaultFont{};

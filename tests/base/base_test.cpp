@@ -17,9 +17,11 @@ TEST(RoundToInt, NearestWithHalvesToEven) {
   struct Case {
     double in;
     int32_t out;
-  } cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},   {-0.5, 0},  {-1.5, -2}, {61.5, 62},
-               {186.5, 186}, {0.49999, 0}, {-2.6, -3}, {1e10, INT32_MIN}, {-1e10, INT32_MIN}};
-  for (const Case& c : cases) EXPECT_EQ(RoundToInt(c.in), c.out) << c.in;
+  } cases[] = {{0.5, 0},   {1.5, 2},          {2.5, 2},          {-0.5, 0},
+               {-1.5, -2}, {61.5, 62},        {186.5, 186},      {0.49999, 0},
+               {-2.6, -3}, {1e10, INT32_MIN}, {-1e10, INT32_MIN}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RoundToInt(c.in), c.out) << c.in;
   EXPECT_EQ(RoundToInt(std::nan("")), INT32_MIN);
   EXPECT_EQ(RoundToInt(2147483647.0), 2147483647);
   EXPECT_EQ(RoundToInt(265.5f), 266);
@@ -28,10 +30,22 @@ TEST(RoundToInt, NearestWithHalvesToEven) {
 // The one-instruction conversions of floats and doubles equal the extended-precision
 // reference for every kind of value, out-of-range and NaN included.
 TEST(RoundToInt, FloatAndDoubleEqualTheExtendedReference) {
-  const double specials[] = {0.5,          1.5,           2.5,           -0.5,
-                             -2.5,         255.5,         8388607.5,     2147483520.0,
-                             2147483647.5, 2147483648.0,  -2147483648.0, -2147483648.5,
-                             -2147483904.0, 1e30,         -1e30,         0.49999997,
+  const double specials[] = {0.5,
+                             1.5,
+                             2.5,
+                             -0.5,
+                             -2.5,
+                             255.5,
+                             8388607.5,
+                             2147483520.0,
+                             2147483647.5,
+                             2147483648.0,
+                             -2147483648.0,
+                             -2147483648.5,
+                             -2147483904.0,
+                             1e30,
+                             -1e30,
+                             0.49999997,
                              std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
   for (double v : specials) {
@@ -54,7 +68,8 @@ TEST(PixelImage, AllocatesZeroedWithLowerBoundAndSpareRows) {
   PixelImage img;
   ASSERT_TRUE(img.Allocate(3, 2, 100, 1));
   EXPECT_EQ(img.TotalRows(), 102);
-  for (size_t i = 0; i < img.CellCount(); ++i) ASSERT_EQ(img.FirstPixel()[i], 0u);
+  for (size_t i = 0; i < img.CellCount(); ++i)
+    ASSERT_EQ(img.FirstPixel()[i], 0u);
   img.At(1, 1) = 7;
   img.At(3, 2) = 9;
   EXPECT_EQ(img.FirstPixel()[0], 7u);
@@ -80,17 +95,26 @@ TEST(ParallelBands, CoversEveryItemOnceWhateverTheWorkerCount) {
     SetWorkerCount(workers);
     for (int count : {0, 1, 7, 100, 1001}) {
       std::vector<std::atomic<int>> seen(count);
-      ParallelBands(count, [&](int b, int e) {
-        for (int i = b; i < e; ++i) seen[i]++;
-      }, 4);
-      for (int i = 0; i < count; ++i) ASSERT_EQ(seen[i].load(), 1) << workers << " " << count;
+      ParallelBands(
+          count,
+          [&](int b, int e) {
+            for (int i = b; i < e; ++i)
+              seen[i]++;
+          },
+          4);
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(seen[i].load(), 1) << workers << " " << count;
     }
   }
   SetWorkerCount(8);
   std::atomic<int> inner{0};
-  ParallelBands(64, [&](int b, int e) {
-    ParallelBands(10, [&](int b2, int e2) { inner += e2 - b2; }, 1);
-  }, 1);
+  ParallelBands(
+      64,
+      [&](int b, int e) {
+        ParallelBands(
+            10, [&](int b2, int e2) { inner += e2 - b2; }, 1);
+      },
+      1);
   EXPECT_GT(inner.load(), 0) << "a nested call runs serially instead of deadlocking";
 }
 

@@ -13,7 +13,7 @@ namespace qvx::test {
 
 class RecordingHost : public Host {
  public:
-  RecordingHost();   // installs itself
+  RecordingHost();            // installs itself
   ~RecordingHost() override;  // uninstalls itself
 
   std::vector<std::string> calls;
@@ -32,8 +32,7 @@ class RecordingHost : public Host {
   void SetStatusField(const std::string& text, uint32_t textColour, uint32_t backColour) override;
   void ResizeProgressField(int widthDu, int heightDu) override;
   void SetPanelText(int panel, int controlId, const std::string& text) override;
-  void SetPanelColours(int panel, int controlId, uint32_t textColour,
-                       uint32_t backColour) override;
+  void SetPanelColours(int panel, int controlId, uint32_t textColour, uint32_t backColour) override;
   void SetPanelTrackbar(int panel, int controlId, int position) override;
   void ResetColourSliders() override;
   void SyncBrightnessSliders() override;
