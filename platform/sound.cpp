@@ -23,6 +23,12 @@ struct SoundState {
   size_t position = 0;
   bool loop = false;
   bool playing = false;
+
+  // The audio thread reads this state until the device is closed, so the device closes
+  // (and its thread ends) before the state goes away at the program's exit.
+  ~SoundState() {
+    if (device != 0) SDL_CloseAudioDevice(device);
+  }
 };
 SoundState sound_state;
 
