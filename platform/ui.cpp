@@ -600,13 +600,50 @@ void DestroyRecord(Record* r) {
   ui_state.windows.erase(static_cast<uint32_t>(handle));
 }
 
-// ---- TopWindow and PaneGroup ------------------------------------------------------------
+// ---- Dialog surfaces --------------------------------------------------------------------
 
-TopWindow::TopWindow(int x, int y, int w, int h) : Fl_Window(x, y, w, h) {
-  box(FL_NO_BOX);
-  resizable(nullptr);
+template <class Base>
+DialogSurface<Base>::DialogSurface(int x, int y, int w, int h) : Base(x, y, w, h) {
+  this->box(FL_NO_BOX);
+  this->resizable(nullptr);
+  this->end();
+}
+
+template <class Base>
+void DialogSurface<Base>::draw() {
+  Record* r = FromWidget(this);
+  if (!r) return;
+  uchar d = this->damage();
+  bool whole = d & ~FL_DAMAGE_CHILD;
+  if (whole && (d & ~(FL_DAMAGE_USER1 | FL_DAMAGE_CHILD))) PaintBackground(r);
+  this->draw_children();
+  if (whole) SendPaint(r);
+}
+
+template <class Base>
+bool DialogSurface<Base>::HandleMouse(Record* r, int event) {
+  switch (event) {
+    case FL_PUSH:
+      if (!Base::handle(event)) MouseMessage(r, event);
+      return true;
+    case FL_DRAG:
+    case FL_RELEASE:
+      if (Fl::pushed() == this) MouseMessage(r, event);
+      return true;
+    case FL_MOVE:
+    case FL_ENTER:
+      Base::handle(event);
+      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
+      return true;
+  }
+  return false;
+}
+
+template class DialogSurface<Fl_Window>;
+template class DialogSurface<Fl_Group>;
+
+TopWindow::TopWindow(int x, int y, int w, int h) : DialogSurface(x, y, w, h) {
   callback(WindowCallback);
-  end();
 }
 
 TopWindow::~TopWindow() {
@@ -647,33 +684,11 @@ void TopWindow::flush() {
   ui_state.painting = false;
 }
 
-void TopWindow::draw() {
-  Record* r = FromWidget(this);
-  if (!r) return;
-  uchar d = damage();
-  bool whole = d & ~FL_DAMAGE_CHILD;
-  if (whole && (d & ~(FL_DAMAGE_USER1 | FL_DAMAGE_CHILD))) PaintBackground(r);
-  draw_children();
-  if (whole) SendPaint(r);
-}
-
 int TopWindow::handle(int event) {
   Record* r = FromWidget(this);
   if (!r) return Fl_Window::handle(event);
+  if (HandleMouse(r, event)) return 1;
   switch (event) {
-    case FL_PUSH:
-      if (Fl_Window::handle(event)) return 1;
-      MouseMessage(r, event);
-      return 1;
-    case FL_DRAG:
-    case FL_RELEASE:
-      if (Fl::pushed() == this) MouseMessage(r, event);
-      return 1;
-    case FL_MOVE:
-    case FL_ENTER:
-      Fl_Window::handle(event);
-      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
-      return 1;
     case FL_FOCUS:
       Fl_Window::handle(event);
       return 1;
@@ -737,40 +752,10 @@ bool TopWindow::ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& ou
   return true;
 }
 
-PaneGroup::PaneGroup(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
-  box(FL_NO_BOX);
-  resizable(nullptr);
-  end();
-}
-
-void PaneGroup::draw() {
-  Record* r = FromWidget(this);
-  if (!r) return;
-  uchar d = damage();
-  bool whole = d & ~FL_DAMAGE_CHILD;
-  if (whole && (d & ~(FL_DAMAGE_USER1 | FL_DAMAGE_CHILD))) PaintBackground(r);
-  draw_children();
-  if (whole) SendPaint(r);
-}
-
 int PaneGroup::handle(int event) {
   Record* r = FromWidget(this);
   if (!r) return Fl_Group::handle(event);
-  switch (event) {
-    case FL_PUSH:
-      if (Fl_Group::handle(event)) return 1;
-      MouseMessage(r, event);
-      return 1;
-    case FL_DRAG:
-    case FL_RELEASE:
-      if (Fl::pushed() == this) MouseMessage(r, event);
-      return 1;
-    case FL_MOVE:
-    case FL_ENTER:
-      Fl_Group::handle(event);
-      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
-      return 1;
-  }
+  if (HandleMouse(r, event)) return 1;
   return Fl_Group::handle(event);
 }
 

@@ -189,14 +189,29 @@ void TrackbarStep(Record* record, int code);  // moves as the request asks, and 
 // Images (ui.cpp).
 Fl_RGB_Image* ImageOf(Bitmap bitmap);
 
+// The area of a dialog, or of a pane inside one (Base is Fl_Window or Fl_Group): the dialog
+// procedure paints it, and mouse events on it become messages.
+template <class Base>
+class DialogSurface : public Base {
+ public:
+  DialogSurface(int x, int y, int w, int h);
+  void draw() override;
+
+ protected:
+  // Turns the mouse events into messages and says so; false for every other event.
+  bool HandleMouse(Record* record, int event);
+};
+
+extern template class DialogSurface<Fl_Window>;
+extern template class DialogSurface<Fl_Group>;
+
 // The FLTK window of a top-level dialog: it paints into a buffer of its own (so that a
 // capture reads what the screen shows) and turns events into messages.
-class TopWindow : public Fl_Window {
+class TopWindow : public DialogSurface<Fl_Window> {
  public:
   TopWindow(int x, int y, int w, int h);
   ~TopWindow() override;
   void flush() override;
-  void draw() override;
   int handle(int event) override;
   void resize(int x, int y, int w, int h) override;
   // The buffered pixels of the client area as 0x00RRGGBB rows, top row first.
@@ -208,10 +223,9 @@ class TopWindow : public Fl_Window {
   int bufferW_ = 0, bufferH_ = 0;
 };
 
-class PaneGroup : public Fl_Group {
+class PaneGroup : public DialogSurface<Fl_Group> {
  public:
-  PaneGroup(int x, int y, int w, int h);
-  void draw() override;
+  using DialogSurface::DialogSurface;
   int handle(int event) override;
 };
 
