@@ -21,24 +21,36 @@ namespace {
 constexpr float kNormalizeTarget = 0.37f;
 
 // dst[i] := src[i] + d for every byte of `cells` cells, limited to 0..255; the four bytes
-// of a cell (the fourth one included) all get the same d. src may equal dst.
+// of a cell (the fourth one included) all get the same d. src may equal dst. A copy into
+// another image bypasses the cache (the stores need not read the old rectangle first).
 void AddToEveryByte(const uint32_t* src, uint32_t* dst, size_t cells, int d) {
   const auto* in = reinterpret_cast<const uint8_t*>(src);
   auto* out = reinterpret_cast<uint8_t*>(dst);
   const size_t bytes = cells * 4;
   size_t i = 0;
+  auto scalar = [&](size_t end) {
+    for (; i < end; ++i)
+      out[i] = static_cast<uint8_t>(std::clamp(in[i] + d, 0, 255));
+  };
 #if defined(__SSE2__)
   // One of the two is 0: a saturating add then a saturating subtract is the clamped sum.
   const __m128i up = _mm_set1_epi8(static_cast<char>(std::clamp(d, 0, 255)));
   const __m128i down = _mm_set1_epi8(static_cast<char>(std::clamp(-d, 0, 255)));
-  for (; i + 16 <= bytes; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_subs_epu8(_mm_adds_epu8(v, up), down));
+  auto add = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    return _mm_subs_epu8(_mm_adds_epu8(v, up), down);
+  };
+  if (src != dst) {
+    scalar(std::min(bytes, (16 - reinterpret_cast<uintptr_t>(out) % 16) % 16));
+    for (; i + 16 <= bytes; i += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), add(i));
+    _mm_sfence();
+  } else {
+    for (; i + 16 <= bytes; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), add(i));
   }
 #endif
-  for (; i < bytes; ++i)
-    out[i] = static_cast<uint8_t>(std::clamp(in[i] + d, 0, 255));
+  scalar(bytes);
 }
 
 // The S x S pixels of `src` plus the brightness offset of rectangle k, into `dst`.
