@@ -162,33 +162,18 @@ void Canvas::FrameRect(const Rect& rect, uint32_t colour) {
   fl_rect(originX_ + rect.left, originY_ + rect.top, rect.Width(), rect.Height());
 }
 
-namespace {
-
-void EdgePair(int x, int y, int w, int h, uint32_t topLeft, uint32_t bottomRight) {
-  SetColour(topLeft);
-  fl_xyline(x, y, x + w - 1);
-  fl_yxline(x, y, y + h - 1);
-  SetColour(bottomRight);
-  fl_xyline(x, y + h - 1, x + w - 1);
-  fl_yxline(x + w - 1, y, y + h - 1);
-}
-
-}  // namespace
-
 void Canvas::DrawEdgeSunken(const Rect& rect) {
   if (rect.Width() < 2 || rect.Height() < 2) return;
   ClipScope clip(originX_, originY_, width_, height_);
   int x = originX_ + rect.left, y = originY_ + rect.top, w = rect.Width(), h = rect.Height();
-  EdgePair(x, y, w, h, 0xA0A0A0, 0xFFFFFF);
-  EdgePair(x + 1, y + 1, w - 2, h - 2, 0x696969, 0xE3E3E3);
+  detail::Sunken(x, y, w, h);
 }
 
 void Canvas::DrawEdgeRaised(const Rect& rect) {
   if (rect.Width() < 2 || rect.Height() < 2) return;
   ClipScope clip(originX_, originY_, width_, height_);
   int x = originX_ + rect.left, y = originY_ + rect.top, w = rect.Width(), h = rect.Height();
-  EdgePair(x, y, w, h, 0xE3E3E3, 0x696969);
-  EdgePair(x + 1, y + 1, w - 2, h - 2, 0xFFFFFF, 0xA0A0A0);
+  detail::Raised(x, y, w, h);
 }
 
 void Canvas::SetPixel(int x, int y, uint32_t colour) {

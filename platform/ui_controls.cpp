@@ -23,7 +23,8 @@ namespace {
 constexpr uint32_t kFace = 0xF0F0F0, kHighlight = 0xFFFFFF, kLight = 0xE3E3E3, kShadow = 0xA0A0A0,
                    kDarkShadow = 0x696969, kGrayText = 0x6D6D6D;
 
-// A one-pixel frame: top and left in `topLeft`, bottom and right in `bottomRight`.
+}  // namespace
+
 void Frame(int x, int y, int w, int h, uint32_t topLeft, uint32_t bottomRight) {
   if (w <= 0 || h <= 0) return;
   SetColour(topLeft);
@@ -43,6 +44,8 @@ void Sunken(int x, int y, int w, int h) {
   Frame(x, y, w, h, kShadow, kHighlight);
   Frame(x + 1, y + 1, w - 2, h - 2, kDarkShadow, kLight);
 }
+
+namespace {
 
 bool IsStaticKind(const Record* r) {
   return r->control == ControlKind::Label || r->control == ControlKind::Image ||

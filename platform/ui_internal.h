@@ -186,6 +186,13 @@ void RefreshControl(Record* record);
 void ClickButton(Record* record);             // a full click, as the user makes it
 void TrackbarStep(Record* record, int code);  // moves as the request asks, and notifies
 
+// Edges of the classic 3-D look (ui_controls.cpp), in window coordinates: a one-pixel frame
+// with top and left in `topLeft`, bottom and right in `bottomRight`, and the two-pixel
+// raised and sunken edges made of two such frames.
+void Frame(int x, int y, int w, int h, uint32_t topLeft, uint32_t bottomRight);
+void Raised(int x, int y, int w, int h);
+void Sunken(int x, int y, int w, int h);
+
 // Images (ui.cpp).
 Fl_RGB_Image* ImageOf(Bitmap bitmap);
 
