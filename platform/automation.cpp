@@ -4,6 +4,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
+#include <FL/x.H>
 #include <png.h>
 
 #include <chrono>
@@ -160,6 +161,35 @@ bool IsPressed(Window button) {
 int MenuState(Window window, int command) {
   Menu menu = GetMenu(window);
   return menu == Menu{} ? -1 : GetMenuState(menu, command, MF_BYCOMMAND);
+}
+
+std::vector<std::string> ShownMenu(Window window) {
+  Record* r = Find(window);
+  if (!r || r->kind != Kind::TopLevel) return {};
+  if (r->menuBar) RebuildMenuBar(r);
+  return ShownMenuLines(r);
+}
+
+std::string ScreenTitle(Window window) {
+  Record* r = Find(window);
+  if (!r || r->kind != Kind::TopLevel) return {};
+  Fl::flush();
+  ::Window xid = fl_xid(static_cast<Fl_Window*>(r->widget));
+  if (!xid) return {};
+  Atom name = XInternAtom(fl_display, "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(fl_display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(fl_display, xid, name, 0, 4096, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
 }
 
 void Click(Window control) {

@@ -45,6 +45,13 @@ int TrackbarPosition(Window trackbar);
 bool IsPressed(Window button);
 // The state of the menu item of that command in the window's menu bar (MF_* bits), or -1.
 int MenuState(Window window, int command);
+// The window's menu bar as it is drawn: one line per entry ("&File", its items indented
+// by two blanks per level, their texts without the key shown at the right), and "-"
+// for each separator line.
+std::vector<std::string> ShownMenu(Window window);
+// The title that the window system shows for a top-level window (its X window name),
+// or empty when the window is not shown.
+std::string ScreenTitle(Window window);
 
 // ---- Acting as the user ---------------------------------------------------------------
 

@@ -208,6 +208,43 @@ bool TranslateAccelerator() {
   return false;
 }
 
+// The letter a button's text marks with '&' ("&Yes" gives 'y'), or 0.
+int MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return std::tolower(static_cast<unsigned char>(text[i + 1]));
+  }
+  return 0;
+}
+
+// Alt+letter: clicks the enabled, shown button of `top` whose text marks that letter.
+bool ClickMnemonic(Record* top) {
+  const int key = Fl::event_key();
+  if (!std::isalnum(key) || key > 127) return false;
+  for (auto& [handle, r] : ui_state.windows) {
+    if (r->kind != Kind::Control || TopLevelOf(r.get()) != top || !r->enabled ||
+        !r->widget->visible_r())
+      continue;
+    switch (r->control) {
+      case ControlKind::PushButton:
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton:
+        if (MnemonicOf(r->text) == std::tolower(key)) {
+          ClickButton(r.get());
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 // Whether a control lets the mouse through to its dialog (plain labels and frames do).
 bool MouseTransparent(const Record* r) {
   switch (r->control) {
@@ -315,6 +352,7 @@ int DispatchEvent(int event, Fl_Window* window) {
       case FL_KEYBOARD:
         if (TranslateAccelerator()) return 1;
         if (InputBlocked(top)) return 1;
+        if (Modifiers() == FALT && ClickMnemonic(top)) return 1;
         break;
       case FL_KEYUP:
       case FL_SHORTCUT:
@@ -564,6 +602,13 @@ void SetColour(uint32_t rgb) {
 Fl_RGB_Image* ImageOf(Bitmap bitmap) {
   auto it = ui_state.images.find(static_cast<uint32_t>(bitmap));
   return it == ui_state.images.end() ? nullptr : it->second.image;
+}
+
+Fl_RGB_Image* GreyedImageOf(Bitmap bitmap) {
+  auto it = ui_state.images.find(static_cast<uint32_t>(bitmap));
+  if (it == ui_state.images.end()) return nullptr;
+  if (!it->second.greyed) it->second.greyed = GreyedCopy(it->second.image);
+  return it->second.greyed;
 }
 
 void DestroyRecord(Record* r) {
@@ -817,8 +862,10 @@ void ResetUi() {
   while (!ui_state.timers.empty())
     KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
   Fl::remove_timeout(DispatchPosted);
-  for (auto& [handle, image] : ui_state.images)
+  for (auto& [handle, image] : ui_state.images) {
     delete image.image;
+    delete image.greyed;
+  }
   for (auto& [handle, cursor] : ui_state.cursors)
     delete cursor.image;
   Fl::flush();
@@ -957,7 +1004,7 @@ Window CreateControl(Window parent, const ControlTemplate& t) {
   int w = DialogUnitsToPixelsX(t.x + t.width) - DialogUnitsToPixelsX(t.x);
   int h = DialogUnitsToPixelsY(t.y + t.height) - DialogUnitsToPixelsY(t.y);
   if (r->control == ControlKind::Combo) h = std::min(h, 21);
-  Fl_Widget* widget = MakeControlWidget(r, x, y, std::max(1, w), std::max(1, h));
+  Fl_Widget* widget = MakeControlWidget(r, x, y, std::max(0, w), std::max(0, h));
   r->widget = widget;
   GroupOf(p)->add(widget);
   if (r->control == ControlKind::Image && !t.text.empty()) {
@@ -1075,7 +1122,8 @@ void SetWindowText(Window window, std::string_view text) {
   if (!r) return;
   r->text = std::string(text);
   if (r->kind == Kind::TopLevel) {
-    r->widget->copy_label(r->text.c_str());
+    // Through Fl_Window: only its copy_label passes the title on to the X window.
+    static_cast<Fl_Window*>(r->widget)->copy_label(r->text.c_str());
   } else if (r->kind == Kind::Control) {
     RefreshControl(r);
   }
@@ -1288,8 +1336,8 @@ void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t f
   } else {
     Point o = ClientOrigin(r->parent);
     int nx = (flags & SWP_NOMOVE) ? w->x() : o.x + x, ny = (flags & SWP_NOMOVE) ? w->y() : o.y + y;
-    int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(1, width);
-    int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(1, height);
+    int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(0, width);
+    int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(0, height);
     bool sized = nw != w->w() || nh != w->h();
     w->resize(nx, ny, nw, nh);
     TopLevelOf(r)->widget->redraw();
@@ -1404,6 +1452,12 @@ Bitmap LoadBitmapResource(std::string_view name) {
 }
 Bitmap LoadIconResource(std::string_view name) {
   return LoadImage(name, "ICON");
+}
+
+Bitmap LoadStandardIcon(StandardIcon icon) {
+  uint32_t handle = NewHandle();
+  ui_state.images[handle] = {RenderStandardIcon(icon)};
+  return static_cast<Bitmap>(handle);
 }
 
 Point BitmapSize(Bitmap bitmap) {

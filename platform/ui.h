@@ -316,9 +316,14 @@ void PumpOrSleep();
 // PNG resources of type BITMAP, ICON or CURSOR (platform/resources.h). 0 when missing.
 Bitmap LoadBitmapResource(std::string_view name);
 Bitmap LoadIconResource(std::string_view name);
+// The icons of the message-box styles (MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING,
+// MB_ICONINFORMATION), 32 x 32, drawn by the layer.
+enum class StandardIcon { Error, Question, Warning, Information };
+Bitmap LoadStandardIcon(StandardIcon icon);
 Point BitmapSize(Bitmap bitmap);
-void SetButtonImage(Window button, Bitmap bitmap);  // BS_BITMAP buttons
-void SetStaticImage(Window label, Bitmap bitmap);   // SS_BITMAP and SS_ICON labels
+// BS_BITMAP buttons; a disabled one shows its image greyed.
+void SetButtonImage(Window button, Bitmap bitmap);
+void SetStaticImage(Window label, Bitmap bitmap);  // SS_BITMAP and SS_ICON labels
 // Sends WM_SETICON to the window and gives it the icon.
 void SetIcon(Window window, Bitmap icon);
 
@@ -398,10 +403,13 @@ int GetScrollPos(Window window, int bar);
 // ---- Message boxes and pickers --------------------------------------------------------
 
 inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
-                          MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
-                          MB_TOPMOST = 0x40000;
-// A modal box with the text, caption and buttons of `style`; returns IDOK, IDCANCEL,
-// IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for MB_OK).
+                          MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+                          MB_ICONINFORMATION = 0x40, MB_TOPMOST = 0x40000;
+// The id of a message box's icon (an SS_ICON label), for finding it.
+inline constexpr int kMessageBoxIconId = 20;
+// A modal box with the text, caption, icon and buttons of `style`; returns IDOK,
+// IDCANCEL, IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for
+// MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N.
 int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style);
 
 struct FileFilter {

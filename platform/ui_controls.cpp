@@ -97,8 +97,15 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return out;
 }
 
-void DrawImage(Bitmap bitmap, int x, int y) {
-  if (Fl_RGB_Image* image = ImageOf(bitmap)) image->draw(x, y);
+void DrawImage(Bitmap bitmap, int x, int y, bool greyed = false) {
+  if (Fl_RGB_Image* image = greyed ? GreyedImageOf(bitmap) : ImageOf(bitmap)) image->draw(x, y);
+}
+
+// Button texts: "&Yes" shows "Yes" with the Y underlined ("&&" is a plain '&').
+void DrawMnemonicText(const std::string& text, int x, int y, int w, int h, Fl_Align align) {
+  fl_draw_shortcut = 1;
+  fl_draw(text.c_str(), x, y, w, h, align);
+  fl_draw_shortcut = 0;
 }
 
 // The auto radio buttons of the run of radio buttons that holds `r`.
@@ -227,12 +234,12 @@ class ButtonWidget : public Fl_Widget {
     if (r->image != Bitmap{}) {
       Point size = BitmapSize(r->image);
       fl_push_clip(x + 1, y + 1, w - 2, h - 2);
-      DrawImage(r->image, x + (w - size.x) / 2 + shift, y + (h - size.y) / 2 + shift);
+      DrawImage(r->image, x + (w - size.x) / 2 + shift, y + (h - size.y) / 2 + shift, !r->enabled);
       fl_pop_clip();
     } else {
       ApplyFont(FontOf(r));
       SetColour(r->enabled ? ResolvedText(r) : kGrayText);
-      fl_draw(r->text.c_str(), x + shift, y + shift, w, h, FL_ALIGN_CENTER | FL_ALIGN_CLIP);
+      DrawMnemonicText(r->text, x + shift, y + shift, w, h, FL_ALIGN_CENTER | FL_ALIGN_CLIP);
     }
   }
 
@@ -264,7 +271,7 @@ class ButtonWidget : public Fl_Widget {
     ApplyFont(FontOf(r));
     SetColour(r->enabled ? ResolvedText(r) : kGrayText);
     int tx = boxRight ? x : x + box + 4;
-    fl_draw(r->text.c_str(), tx, y, w - box - 4, h, FL_ALIGN_LEFT | FL_ALIGN_CLIP);
+    DrawMnemonicText(r->text, tx, y, w - box - 4, h, FL_ALIGN_LEFT | FL_ALIGN_CLIP);
   }
 };
 
@@ -340,7 +347,7 @@ class LabelWidget : public Fl_Widget {
     int tw = static_cast<int>(fl_width(r->text.c_str())) + 2;
     FillBack(r, x() + 7, y(), tw, th);
     SetColour(ResolvedText(r));
-    fl_draw(r->text.c_str(), x() + 8, y(), tw, th, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    DrawMnemonicText(r->text, x() + 8, y(), tw, th, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   }
 };
 

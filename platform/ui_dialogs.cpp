@@ -17,6 +17,26 @@ namespace qvx::ui {
 namespace detail {
 namespace {
 
+// The icon of a message box's style: MB_ICONERROR 0x10, MB_ICONQUESTION 0x20,
+// MB_ICONWARNING 0x30, MB_ICONINFORMATION 0x40.
+std::optional<StandardIcon> IconOfStyle(uint32_t style) {
+  switch (style & 0xF0) {
+    case MB_ICONERROR:
+      return StandardIcon::Error;
+    case MB_ICONQUESTION:
+      return StandardIcon::Question;
+    case MB_ICONWARNING:
+      return StandardIcon::Warning;
+    case MB_ICONINFORMATION:
+      return StandardIcon::Information;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The icon's place: 32 x 32 pixels, in dialog units.
+constexpr int kIconWidthDu = 22, kIconHeightDu = 20;
+
 intptr_t MessageBoxProc(Window window, const Message& m) {
   if (m.msg == WM_COMMAND && m.code == BN_CLICKED) EndDialog(window, m.id);
   return 0;
@@ -95,7 +115,8 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
       buttons = {{IDOK, "OK"}};
       break;
   }
-  // Size the box from the text, in dialog units.
+  std::optional<StandardIcon> icon = IconOfStyle(style);
+  // Size the box from the text and the icon, in dialog units.
   std::string body;
   for (char c : text)
     if (c != '\r') body += c;
@@ -103,17 +124,25 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
   int tw = 0, th = 0;
   fl_measure(body.c_str(), tw, th, 0);
   int textW = tw * 2 / 3 + 4, textH = th * 8 / 13 + 2;
+  const int textX = icon ? 10 + kIconWidthDu + 8 : 10;
+  const int top = icon ? std::max(textH, kIconHeightDu) : textH;
   int buttonsW = static_cast<int>(buttons.size()) * 56;
-  int width = std::max({textW + 20, buttonsW + 20, 120});
-  int height = textH + 44;
+  int width = std::max({textX + textW + 10, buttonsW + 20, 120});
+  int height = top + 44;
   Window box = CreateDialog(
       {std::string(caption), 0, 0, width, height, WS_CAPTION | WS_SYSMENU, 0, true}, owner);
-  CreateControl(box,
-                {ControlClass::Static, -1, std::string(text), 10, 10, textW, textH, SS_LEFT, 0});
+  if (icon) {
+    Window picture = CreateControl(box, {ControlClass::Static, kMessageBoxIconId, "", 10, 10,
+                                         kIconWidthDu, kIconHeightDu, SS_ICON, 0});
+    SetStaticImage(picture, LoadStandardIcon(*icon));
+  }
+  const int textY = 10 + (top - textH) / 2;  // a short text stands beside the icon's middle
+  CreateControl(
+      box, {ControlClass::Static, -1, std::string(text), textX, textY, textW, textH, SS_LEFT, 0});
   int x = (width - buttonsW) / 2 + 3;
   for (auto& [id, label] : buttons) {
-    CreateControl(box, {ControlClass::Button, id, label, x, textH + 20, 50, 14,
-                        BS_PUSHBUTTON | WS_TABSTOP, 0});
+    CreateControl(
+        box, {ControlClass::Button, id, label, x, top + 20, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
     x += 56;
   }
   int result = static_cast<int>(RunModal(box, MessageBoxProc));

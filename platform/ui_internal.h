@@ -87,7 +87,8 @@ struct Timer {
 };
 
 struct ImageRecord {
-  Fl_RGB_Image* image = nullptr;  // owned
+  Fl_RGB_Image* image = nullptr;   // owned
+  Fl_RGB_Image* greyed = nullptr;  // owned; made when a disabled button first shows it
 };
 struct CursorRecord {
   StandardCursor standard = StandardCursor::Arrow;
@@ -178,6 +179,9 @@ void SetColour(uint32_t rgb);
 // Menus (ui_menus.cpp).
 void RebuildMenuBar(Record* top);
 bool CommandGrayed(Menu menu, int id);
+// The menu bar as the toolkit holds it: one line per entry, submenu entries indented two
+// blanks per level, and a line "-" where a separator is drawn.
+std::vector<std::string> ShownMenuLines(Record* top);
 
 // Widgets (ui_controls.cpp).
 Fl_Widget* MakeControlWidget(Record* record, int x, int y, int w, int h);
@@ -195,6 +199,12 @@ void Sunken(int x, int y, int w, int h);
 
 // Images (ui.cpp).
 Fl_RGB_Image* ImageOf(Bitmap bitmap);
+// The image as a disabled button shows it: in greys, its shape kept.
+Fl_RGB_Image* GreyedImageOf(Bitmap bitmap);
+
+// Pictures made by the layer (ui_icons.cpp); the caller owns them.
+Fl_RGB_Image* RenderStandardIcon(StandardIcon kind);
+Fl_RGB_Image* GreyedCopy(const Fl_RGB_Image* image);
 
 // The area of a dialog, or of a pane inside one (Base is Fl_Window or Fl_Group): the dialog
 // procedure paints it, and mouse events on it become messages.

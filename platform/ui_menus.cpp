@@ -81,11 +81,16 @@ class MenuBarWidget : public Fl_Menu_Bar {
               std::deque<std::string>& labels) {
     MenuRecord* m = FindMenu(menu);
     if (!m) return;
+    // The entry of this level that a separator draws its line under (none while `last`
+    // is the size at the start): FLTK marks the entry above the line, and for a submenu
+    // that is its title, not its last item.
+    size_t last = items.size();
     for (const MenuItem& i : m->items) {
       if (i.flags & MF_SEPARATOR) {
-        if (!items.empty() && items.back().text) items.back().flags |= FL_MENU_DIVIDER;
+        if (last < items.size()) items[last].flags |= FL_MENU_DIVIDER;
         continue;
       }
+      last = items.size();
       Fl_Menu_Item entry{};
       size_t tab = i.text.find('\t');
       labels.push_back(i.text.substr(0, tab));
@@ -141,6 +146,29 @@ void RebuildMenuBar(Record* top) {
   auto it = ui_state.fonts.find(static_cast<uint32_t>(FontOf(top)));
   FontRecord font = it == ui_state.fonts.end() ? FontRecord{} : it->second;
   static_cast<MenuBarWidget*>(top->menuBar)->Rebuild(top->menu, font);
+}
+
+std::vector<std::string> ShownMenuLines(Record* top) {
+  std::vector<std::string> lines;
+  if (!top->menuBar) return lines;
+  const Fl_Menu_Item* item = static_cast<Fl_Menu_Bar*>(top->menuBar)->menu();
+  std::vector<bool> lineAfter;  // per open submenu: a line follows it
+  for (; item && (item->text || !lineAfter.empty()); ++item) {
+    const std::string indent(2 * lineAfter.size(), ' ');
+    if (!item->text) {
+      const bool line = lineAfter.back();
+      lineAfter.pop_back();
+      if (line) lines.push_back(std::string(2 * lineAfter.size(), ' ') + "-");
+      continue;
+    }
+    lines.push_back(indent + item->text);
+    const bool line = item->flags & FL_MENU_DIVIDER;
+    if (item->flags & FL_SUBMENU)
+      lineAfter.push_back(line);
+    else if (line)
+      lines.push_back(indent + "-");
+  }
+  return lines;
 }
 
 bool CommandGrayed(Menu menu, int id) {

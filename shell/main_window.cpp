@@ -208,7 +208,9 @@ std::string TodayText() {
 }
 
 std::string InfoBoxText() {
-  return "This is " + ProgramTitle() + ", " + kVersionText +
+  const Window main = Shell.MainWindows[kMainWindow];
+  const std::string caption = main != kNoWindow ? GetWindowText(main) : ProgramTitle();
+  return "This is " + caption + ", " + kVersionText +
          "\n"
          "Transforms two or three fisheye shots to 360 orbivista\n"
          "\n"

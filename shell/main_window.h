@@ -56,7 +56,8 @@ void OpenFisheyeSet(int (*runSetDialog)());
 // Creates the work view and the hidden viewer (once), with the viewer's timer.
 void CreateViewWindows();
 
-// The ten lines of the "Info:" box, joined by line breaks.
+// The ten lines of the "Info:" box, joined by line breaks; the first names the main
+// window's caption as it stands (after a set is loaded, " Vexa " and its first file).
 std::string InfoBoxText();
 
 }  // namespace qvx

@@ -1,0 +1,209 @@
+// What the windows show on the screen: titles, message-box icons and mnemonics, greyed
+// disabled buttons, menu separators and controls of zero width.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/ui.h"
+#include "tests/platform_gui/ui_fixture.h"
+
+namespace qvx::ui::test {
+namespace {
+
+using namespace automation;
+
+bool IsGrey(uint32_t c) {
+  return (c >> 16 & 255) == (c >> 8 & 255) && (c >> 8 & 255) == (c & 255);
+}
+int Luminance(uint32_t c) {
+  return static_cast<int>((299 * (c >> 16 & 255) + 587 * (c >> 8 & 255) + 114 * (c & 255)) / 1000);
+}
+int CountPixels(const Capture& shot, uint32_t colour) {
+  return static_cast<int>(std::count(shot.pixels.begin(), shot.pixels.end(), colour));
+}
+
+TEST_F(UiTest, TitleReachesTheWindowSystem) {
+  Window main = CreateDialog({"Program", 0, 0, 200, 30, WS_CAPTION | WS_SYSMENU}, kNoWindow);
+  ShowModeless(main, Record);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(main); }, 2000));
+  EXPECT_EQ(ScreenTitle(main), "Program");
+  SetWindowText(main, " Vexa /home/ana/sets/shot_0001.jpg");
+  EXPECT_EQ(GetWindowText(main), " Vexa /home/ana/sets/shot_0001.jpg");
+  EXPECT_EQ(ScreenTitle(main), " Vexa /home/ana/sets/shot_0001.jpg");
+}
+
+// The message box of `style` as it stands on the screen, read inside its loop.
+struct ShownBox {
+  std::vector<std::string> buttons;
+  bool hasIcon = false;
+  Capture icon;
+  Capture firstButton;
+};
+
+ShownBox ShowAndRead(uint32_t style, int answerKey, int* answer) {
+  ShownBox shown;
+  RunLater([&shown, answerKey] {
+    Window box = FindWindowByCaption("Box");
+    ASSERT_TRUE(RunUntil([&] { return IsVisible(box); }, 2000));
+    for (int id : {IDOK, IDYES, IDNO, IDCANCEL})
+      if (Window b = FindControl(box, id); b != kNoWindow) shown.buttons.push_back(Text(b));
+    Window icon = FindControl(box, kMessageBoxIconId);
+    shown.hasIcon = icon != kNoWindow;
+    if (shown.hasIcon) shown.icon = CaptureWindow(icon);
+    shown.firstButton = CaptureWindow(
+        FindControl(box, IDYES) != kNoWindow ? FindControl(box, IDYES) : FindControl(box, IDOK));
+    if (answerKey)
+      PressKey(box, answerKey, FALT);
+    else
+      Close(box);
+  });
+  *answer = MessageBox(kNoWindow, "Are you sure?", "Box", style);
+  return shown;
+}
+
+TEST_F(UiTest, MessageBoxesShowTheIconOfTheirStyle) {
+  struct Case {
+    uint32_t style;
+    bool icon;
+    uint32_t colour;  // a colour that only that icon has
+  } cases[] = {
+      {MB_OK | MB_ICONINFORMATION, true, RGB(30, 110, 215)},
+      {MB_YESNO | MB_ICONWARNING, true, RGB(255, 205, 0)},
+      {MB_YESNO | MB_ICONQUESTION, true, RGB(30, 110, 215)},
+      {MB_OK | MB_ICONERROR, true, RGB(220, 45, 40)},
+      {MB_OK, false, 0},
+  };
+  for (const Case& c : cases) {
+    int answer = 0;
+    ShownBox shown = ShowAndRead(c.style, 0, &answer);
+    ASSERT_EQ(shown.hasIcon, c.icon) << "style " << c.style;
+    if (!c.icon) continue;
+    EXPECT_EQ(shown.icon.width, 33);
+    EXPECT_GT(CountPixels(shown.icon, c.colour), 200) << "style " << c.style;
+  }
+  // The question and the information icons differ by their glyph.
+  int answer = 0;
+  Capture question = ShowAndRead(MB_YESNO | MB_ICONQUESTION, 0, &answer).icon;
+  Capture information = ShowAndRead(MB_OK | MB_ICONINFORMATION, 0, &answer).icon;
+  EXPECT_NE(question.pixels, information.pixels);
+}
+
+// The dark pixels of a button's text: the bottom row of them is an underline under the
+// first letter when the text marks a mnemonic, and the text's baseline otherwise.
+struct TextInk {
+  int left = 1 << 20, right = -1, bottomLeft = 1 << 20, bottomRight = -1;
+};
+TextInk InkOf(const Capture& button) {
+  TextInk ink;
+  int bottom = -1;
+  // Inside the button's 3-D edges.
+  for (int y = 3; y < button.height - 3; ++y)
+    for (int x = 3; x < button.width - 3; ++x)
+      if (Luminance(button.At(x, y)) < 90) {
+        ink.left = std::min(ink.left, x);
+        ink.right = std::max(ink.right, x);
+        bottom = std::max(bottom, y);
+      }
+  for (int x = 3; x < button.width - 3; ++x)
+    if (bottom >= 0 && Luminance(button.At(x, bottom)) < 90) {
+      ink.bottomLeft = std::min(ink.bottomLeft, x);
+      ink.bottomRight = std::max(ink.bottomRight, x);
+    }
+  return ink;
+}
+
+TEST_F(UiTest, MessageBoxButtonsUnderlineTheirMnemonicAndAnswerAltLetter) {
+  int answer = 0;
+  ShownBox shown = ShowAndRead(MB_YESNO | MB_ICONWARNING, 'N', &answer);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(shown.buttons, (std::vector<std::string>{"&Yes", "&No"}));
+  TextInk ink = InkOf(shown.firstButton);
+  ASSERT_GE(ink.right, 0) << "the button shows its text";
+  const int textWidth = ink.right - ink.left + 1, lineWidth = ink.bottomRight - ink.bottomLeft + 1;
+  EXPECT_LE(ink.bottomLeft - ink.left, 1) << "the line starts under the Y";
+  EXPECT_GE(lineWidth, 4);
+  EXPECT_LT(lineWidth * 2, textWidth) << "a line under one letter, not a row of text";
+
+  ShowAndRead(MB_YESNO | MB_ICONWARNING, 'Y', &answer);
+  EXPECT_EQ(answer, IDYES);
+  ShowAndRead(MB_YESNOCANCEL, 'N', &answer);
+  EXPECT_EQ(answer, IDNO);
+}
+
+TEST_F(UiTest, AltLetterClicksTheMarkedButtonOfTheWindowOnly) {
+  Window dlg = CreateDialog({"Mnemonics", 0, 0, 160, 60, WS_CAPTION | WS_SYSMENU}, kNoWindow);
+  CreateControl(dlg, {ControlClass::Button, 610, "&Save", 5, 5, 40, 14, BS_PUSHBUTTON, 0});
+  Window check =
+      CreateControl(dlg, {ControlClass::Button, 611, "S&ound", 5, 25, 60, 10, BS_AUTOCHECKBOX, 0});
+  Window off = CreateControl(dlg, {ControlClass::Button, 612, "&Dim", 60, 5, 40, 14, 0, 0});
+  CreateControl(dlg, {ControlClass::Button, 613, "R&&D", 100, 5, 40, 14, 0, 0});
+  EnableWindow(off, false);
+  ShowModeless(dlg, Record);
+  log.clear();
+  PressKey(dlg, 'S', FALT);
+  PressKey(dlg, 'O', FALT);
+  PressKey(dlg, 'D', FALT);  // "&Dim" is disabled and "R&&D" shows a plain '&'
+  PressKey(dlg, 'S');        // without Alt: a key for the dialog, no click
+  EXPECT_EQ(Count("command 610 0"), 1);
+  EXPECT_EQ(Count("command 611 0"), 1);
+  EXPECT_EQ(Count("command 612 0") + Count("command 613 0"), 0);
+  EXPECT_TRUE(IsChecked(check));
+}
+
+TEST_F(UiTest, DisabledBitmapButtonIsDrawnGreyed) {
+  Window dlg = CreateDialog({"Toolbar", 0, 0, 60, 30, WS_CAPTION}, kNoWindow);
+  Window button =
+      CreateControl(dlg, {ControlClass::Button, 410, "", 5, 5, 16, 16, BS_BITMAP | WS_DISABLED, 0});
+  SetButtonImage(button, LoadBitmapResource("arrow"));
+  ShowModeless(dlg, Record);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(dlg); }, 2000));
+  Capture greyed = CaptureWindow(button);
+  EXPECT_TRUE(std::all_of(greyed.pixels.begin(), greyed.pixels.end(), IsGrey));
+  EnableWindow(button, true);
+  Capture active = CaptureWindow(button);
+  EXPECT_GT(CountPixels(active, RGB(255, 0, 0)), 0);
+  EXPECT_GT(CountPixels(active, RGB(0, 0, 255)), 0);
+  EXPECT_NE(greyed.pixels, active.pixels);
+}
+
+TEST_F(UiTest, SeparatorsShowAfterItemsAndAfterSubmenus) {
+  Window main = CreateDialog({"Main", 0, 0, 200, 30, WS_CAPTION | WS_SYSMENU}, kNoWindow);
+  Menu bar = CreateMenu(), modes = CreateMenu(), sizes = CreateMenu(), compile = CreateMenu();
+  AppendMenu(sizes, MF_STRING, 509, "&Size 300x224");
+  AppendMenu(compile, MF_STRING, 444, "&Compile automatic");
+  AppendMenu(compile, MF_SEPARATOR, 0, "");
+  AppendMenu(compile, MF_STRING, 445, "&Compile manual");
+  AppendPopup(modes, sizes, "&Viewer window size");
+  AppendMenu(modes, MF_SEPARATOR, 0, "");
+  AppendPopup(modes, compile, "&Compile options");
+  AppendMenu(modes, MF_STRING, 619, "Drum Fisheye images\tF6");
+  AppendPopup(bar, modes, "&Modes");
+  SetMenu(main, bar);
+  ShowModeless(main, Record);
+  EXPECT_EQ(ShownMenu(main),
+            (std::vector<std::string>{"&Modes", "  &Viewer window size", "    &Size 300x224", "  -",
+                                      "  &Compile options", "    &Compile automatic", "    -",
+                                      "    &Compile manual", "  Drum Fisheye images"}));
+}
+
+TEST_F(UiTest, AControlOfZeroWidthShowsNothing) {
+  Window dlg = CreateDialog({"Progress", 0, 0, 120, 20, WS_CAPTION}, kNoWindow);
+  SetColours(dlg, RGB(0, 0, 0), RGB(240, 240, 240));
+  Window field = CreateControl(dlg, {ControlClass::Static, 441, " transform", 10, 2, 0, 8, 0, 0});
+  SetColours(field, RGB(255, 255, 0), RGB(255, 0, 0));
+  ShowModeless(dlg, Record);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(dlg); }, 2000));
+  EXPECT_EQ(GetClientRect(field).Width(), 0);
+  EXPECT_EQ(CountPixels(CaptureWindow(dlg), RGB(255, 0, 0)), 0);
+  SetWindowPos(field, 15, 3, 60, 13, SWP_NOZORDER);
+  EXPECT_GT(CountPixels(CaptureWindow(dlg), RGB(255, 0, 0)), 0);
+  SetWindowPos(field, 15, 3, 0, 13, SWP_NOZORDER);
+  EXPECT_EQ(GetClientRect(field).Width(), 0);
+  EXPECT_EQ(CountPixels(CaptureWindow(dlg), RGB(255, 0, 0)), 0) << "no sliver is left";
+}
+
+}  // namespace
+}  // namespace qvx::ui::test
