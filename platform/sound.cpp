@@ -1,6 +1,7 @@
 #include "platform/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstring>
@@ -51,10 +52,26 @@ void FillAudio(void*, Uint8* stream, int length) {
   if (done < want) std::memset(stream + done, s.spec.silence, want - done);
 }
 
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card the ALSA library, which SDL loads for its ALSA
+// driver, writes a screen of errors to standard error before SDL learns that there is
+// no device. The program then simply stays silent, so those messages are turned off in
+// the library itself (the same library SDL loads; it stays loaded for the handler).
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(IgnoreAlsaMessage);
+}
+
 bool OpenDevice() {
   SoundState& s = sound_state;
   if (s.opened) return s.device != 0;
   s.opened = true;
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = 44100;
