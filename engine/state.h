@@ -44,7 +44,7 @@ struct KeptShot {
 
 // The 40-byte header of a bottom-up 32-bit bitmap, as the views draw a picture from it.
 struct EngineState {
-  // Work images (Part of the image model). Squares, rectangles, panorama and mask have
+  // Work images (the image model). Squares, rectangles, panorama and mask have
   // lower bound 1 and kWorkSpareRows spare rows; the cut square has none.
   PixelImage CutSquare;
   PixelImage FisheyeSquare[3];
