@@ -108,6 +108,7 @@ TEST_F(StitcherTest, MenusShowEverySeparatorAndTheToolbarGreysWhatWaitsForASet) 
          const Capture icon = CaptureWindow(FindControl(box, kMessageBoxIconId));
          EXPECT_GT(std::count(icon.pixels.begin(), icon.pixels.end(), RGB(255, 205, 0)), 200)
              << "the yellow warning sign";
+         SaveScreenshot(box, "exit-question.png");
          PressKey(box, 'N', FALT);
        });
   When([] { return FindWindowByCaption("Exit QVX") == kNoWindow; },
