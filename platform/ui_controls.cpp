@@ -344,7 +344,11 @@ class LabelWidget : public Fl_Widget {
     Frame(x(), mid, w(), h() - th / 2, kShadow, kHighlight);
     Frame(x() + 1, mid + 1, w() - 2, h() - th / 2 - 2, kHighlight, kShadow);
     if (r->text.empty()) return;
-    int tw = static_cast<int>(fl_width(r->text.c_str())) + 2;
+    int tw = 0, unusedHeight = 0;
+    fl_draw_shortcut = 1;  // measured as drawn: an '&' marks a letter, it takes no room
+    fl_measure(r->text.c_str(), tw, unusedHeight, 0);
+    fl_draw_shortcut = 0;
+    tw += 2;
     FillBack(r, x() + 7, y(), tw, th);
     SetColour(ResolvedText(r));
     DrawMnemonicText(r->text, x() + 8, y(), tw, th, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
