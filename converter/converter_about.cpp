@@ -4,7 +4,7 @@
 #include "converter/converter_state.h"
 #include "platform/process.h"
 
-namespace qvx {
+namespace qvx::converter {
 
 using namespace ui;
 
@@ -47,4 +47,4 @@ intptr_t AboutDialogProc(Window dialog, const Message& m) {
   return 0;
 }
 
-}  // namespace qvx
+}  // namespace qvx::converter

@@ -225,7 +225,7 @@ intptr_t ConverterDialogProc(Window dialog, const Message& m) {
           }
           return 1;
         case kConverterAbout:
-          ShowAboutBox(dialog);
+          converter::ShowAboutBox(dialog);
           InvalidateRect(dialog, nullptr, true);
           UpdateWindow(dialog);
           return 1;

@@ -49,8 +49,12 @@ std::string BandFileName(const std::string& chosen);
 // of leading and trailing blanks.
 std::string CompletionText(const std::string& fileName);
 
+// The about box. Its own namespace keeps it apart from the stitcher's about box of the
+// same name, for programs and tests that hold both.
+namespace converter {
 void ShowAboutBox(ui::Window owner);
 intptr_t AboutDialogProc(ui::Window dialog, const ui::Message& m);
+}  // namespace converter
 
 }  // namespace qvx
 
