@@ -226,6 +226,16 @@ TEST_F(EmblemerTest, BrowseListsAtMostAThousandPicturesAndCancelKeepsTheFolder) 
     for (int i = 0; i < GetCount(list); i += 97)
       EXPECT_EQ(GetItemText(list, i).rfind("pic_", 0), 0u) << "lower case";
     EXPECT_EQ(Converter.SourceWidth, 480) << "the first file is no picture";
+
+    ScratchFolder empty;
+    AnswerNextFolderPicker(empty.Path());
+    Click(browse);
+    EXPECT_EQ(GetCount(list), 0);
+    EXPECT_EQ(Converter.SourceWidth, 240) << "the black preview of an empty list";
+    EXPECT_TRUE(IsBlack(CaptureWindow(Converter.Preview)));
+    const size_t dialogsBefore = FileDialogsShown().size();
+    Click(FindControl(dialog, kConverterConvert));
+    EXPECT_EQ(FileDialogsShown().size(), dialogsBefore) << "nothing to convert";
   });
 }
 
