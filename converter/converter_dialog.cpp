@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 #include "converter/converter_state.h"
 #include "converter/logo_band.h"
@@ -272,7 +271,6 @@ int32_t EMBLEMER(int32_t first, uint32_t guard) {
     SetWindowText(GetDlgItem(dialog, kConverterSizeLabel),
                   LoadLogoSource(Converter.ImageFolder, first_name));
   }
-  RefreshPreviewBitmapInfo();
   RunModal(dialog, ConverterDialogProc);
   return 0;
 }
