@@ -69,21 +69,23 @@ void PadToFourThirds() {
   Decoded.DecodedHeight = Decoded.DecodedPicture.Height();
 }
 
-bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
-  PixelImage picture;
-  bool decoded = false;
+bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out) {
+  out.Release();
   switch (SniffPictureFormat(bytes)) {
     case PictureFormat::Jpeg:
-      decoded = DecodeJpeg(bytes, picture);
-      break;
+      return DecodeJpeg(bytes, out);
     case PictureFormat::Bmp:
     case PictureFormat::Gif:
-      decoded = DecodeBmpOrGif(bytes, picture);
-      break;
+      return DecodeBmpOrGif(bytes, out);
     case PictureFormat::Unknown:
       break;
   }
-  if (!decoded || !PadPictureToFourThirds(picture)) return false;
+  return false;
+}
+
+bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
+  PixelImage picture;
+  if (!DecodePicture(bytes, picture) || !PadPictureToFourThirds(picture)) return false;
   Decoded.DecodedWidth = picture.Width();
   Decoded.DecodedHeight = picture.Height();
   Decoded.DecodedPicture = std::move(picture);

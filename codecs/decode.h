@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "base/pixel_image.h"
+
 namespace qvx {
 
 inline constexpr int64_t kMaxDecodedSide = 65535;
@@ -32,6 +34,12 @@ inline constexpr int64_t kMaxDecodedPixels = int64_t{1} << 28;
 // decodes as far as its data go, the rest filled as libjpeg fills it. Returns true on
 // success; on failure `Decoded` is left exactly as it was.
 bool LoadPictureFromMemory(std::span<const uint8_t> bytes);
+
+// Decodes a whole JPEG, BMP or GIF file held in memory into a picture of the caller's, as
+// LoadPictureFromMemory does but without the aspect step and without touching `Decoded`.
+// `out` gets lower bound 0, kDecodedSpareRows zero spare rows and bottom-up rows at the
+// file's pixel size. Returns false (and leaves `out` empty) when the file is refused.
+bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out);
 
 // Reads an uncompressed 8-bit RGB TIFF file (the first picture of it) into `Decoded`.
 // Bytes the file does not hold read as 0. Returns 1 on success, 0 when the file is

@@ -86,69 +86,12 @@ SourceOffset MapLensScale(float dx, float dy) {
   return {dx * Engine.LensFactorX, dy * Engine.LensFactorY};
 }
 
-SourceOffset MapUniformScale(float dx, float dy, float scale) {
-  return {dx * scale, dy * scale};
-}
-
 namespace {
 
 constexpr int kRowsPerPump = 128;
 // Width in dialog units of the progress field when a run is complete.
 constexpr int kProgressFullWidth = 112;
 constexpr int kProgressHeight = 8;
-
-template <typename T>
-T* CellAt(T* first, ptrdiff_t strideBytes, ptrdiff_t row, ptrdiff_t col) {
-  using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
-  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(first) + row * strideBytes) + col;
-}
-
-// Resamples destination rows y0..y1-1. `mapRow(y, visit)` calls visit(x, offset) once
-// for every column x of row y with the source offset of pixel (x, y).
-template <typename MapRow>
-void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
-               const MapRow& mapRow) {
-  const int64_t max_ix = int64_t{job.SrcWidth} - 3;
-  const int64_t max_iy = int64_t{job.SrcHeight} - 3;
-  for (int y = y0; y < y1; ++y) {
-    uint32_t* dst_row = CellAt(job.DstPixels, job.DstStride, y, 0);
-    mapRow(y, [&](int x, SourceOffset o) {
-      const float sx = sx0 + o.ox;
-      const float sy = sy0 + o.oy;
-      const int32_t ix = RoundToInt(sx);
-      const int32_t iy = RoundToInt(sy);
-      // The block is columns ix-1..ix+2 and rows iy-1..iy+2; one outside the source
-      // leaves the destination pixel as it was.
-      if (ix < 1 || iy < 1 || ix > max_ix || iy > max_iy) return;
-      const float tx = sx - static_cast<float>(ix);
-      const float ty = sy - static_cast<float>(iy);
-      const uint32_t* block[4];
-      for (int j = 0; j < 4; ++j) {
-        block[j] = CellAt(job.SrcPixels, job.SrcStride, iy - 1 + j, ix - 1);
-      }
-      SampleCubic4x4Packed(dst_row + x, block, tx, ty);
-    });
-  }
-}
-
-// Runs rows y0..y1-1 in bands over every core.
-template <typename MapRow>
-void RemapRowsParallel(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
-                       const MapRow& mapRow) {
-  const int min_rows = std::max(1, 256 / std::max(1, job.DstWidth));
-  ParallelBands(
-      y1 - y0, [&](int b, int e) { RemapRows(job, sx0, sy0, y0 + b, y0 + e, mapRow); }, min_rows);
-}
-
-// A row mapper from a per-pixel mapping of the offsets (dx, dy).
-template <typename Map>
-auto EachColumn(const RemapJobRecord& job, float cx, float cy, const Map& map) {
-  return [&job, cx, cy, &map](int y, const auto& visit) {
-    const float dy = static_cast<float>(y) - cy;
-    for (int x = 0; x < job.DstWidth; ++x)
-      visit(x, map(static_cast<float>(x) - cx, dy));
-  };
-}
 
 // The progress field's width after row y of `height` rows.
 int ProgressWidth(int y, int height) {
@@ -173,10 +116,8 @@ void RemapImage(const RemapJobRecord& job) {
                       job.SrcHeight >= 4;
 
   const float angle = RotateAngleOfWorkArea();
-  const float scale = job.Scale;
   auto rotate = [angle](float dx, float dy) { return RotateBy(dx, dy, angle); };
   auto lens_scale = [](float dx, float dy) { return MapLensScale(dx, dy); };
-  auto uniform_scale = [scale](float dx, float dy) { return MapUniformScale(dx, dy, scale); };
   const SphereGrid sphere = writes && mode == kProjectSphereToFisheye
                                 ? SphereGrid(job.DstWidth, job.DstHeight, cx, cy)
                                 : SphereGrid(0, 0, cx, cy);
@@ -196,7 +137,7 @@ void RemapImage(const RemapJobRecord& job) {
         RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, lens_scale));
         break;
       case kProjectUniformScale:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, uniform_scale));
+        RemapUniformScaleRows(job, y0, y1);
         break;
     }
   };

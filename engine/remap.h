@@ -18,22 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace qvx {
+#include "engine/remap_core.h"
 
-// The call record of RemapImage. Strides are in bytes; the pixel addresses are the first
-// pixel (column 0 of row 0, the bottom row) of each picture. RemapImage only reads it.
-// Source and destination must not overlap.
-struct RemapJobRecord {
-  int32_t DstWidth = 0;
-  int32_t DstHeight = 0;
-  int32_t DstStride = 0;
-  uint32_t* DstPixels = nullptr;
-  int32_t SrcWidth = 0;
-  int32_t SrcHeight = 0;
-  int32_t SrcStride = 0;
-  const uint32_t* SrcPixels = nullptr;
-  float Scale = 0.0f;
-};
+namespace qvx {
 
 extern RemapJobRecord RemapJob;
 
@@ -47,12 +34,6 @@ inline constexpr int kProjectUniformScale = 4;
 // than the four above maps nothing: the destination is left as it was.
 void RemapImage(const RemapJobRecord& job);
 
-// A source offset from the source centre, in pixels.
-struct SourceOffset {
-  float ox;
-  float oy;
-};
-
 // Mode 0: the rectangle pixel at (dx, dy) as longitude and polar angle
 // (Engine.RadiansPerPixel per pixel, the middle row the horizon) to a point of an
 // equidistant fisheye scaled by Engine.FisheyeScaleX / FisheyeScaleY. The angle off the
@@ -64,8 +45,7 @@ SourceOffset MapSphereToFisheye(float dx, float dy);
 SourceOffset MapRotate(float dx, float dy);
 // Mode 2: scaled by Engine.LensFactorX, LensFactorY.
 SourceOffset MapLensScale(float dx, float dy);
-// Mode 4: scaled by `scale` (RemapJob.Scale).
-SourceOffset MapUniformScale(float dx, float dy, float scale);
+// Mode 4: MapUniformScale (engine/remap_core.h).
 
 // Mode 0 over a grid of pixels with offsets dx = x - cx, dy = y - cy, for loops that map
 // every pixel: the sines and cosines of longitude are computed once per column and those

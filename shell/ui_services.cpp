@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/rounding.h"
 #include "engine/host.h"
 #include "engine/panorama_save.h"
 #include "engine/settings_record.h"
@@ -47,18 +46,6 @@ void AddTooltip(ui::Window control, const std::string& text) {
   ui::AddTooltip(control, text);
 }
 
-std::string BrowseForFolder(ui::Window owner, const std::string& startFolder) {
-  std::string start = startFolder;
-  while (start.size() > 1 && start.back() == '/')
-    start.pop_back();
-  std::optional<std::string> chosen = ui::BrowseForFolder(owner, "Select DIR", Cut(start, 254));
-  if (!chosen) return std::string();
-  std::string folder = *chosen;
-  while (!folder.empty() && folder.back() == '/')
-    folder.pop_back();
-  return folder + "/";
-}
-
 int RunFileDialog(ui::Window owner, const std::string& title, std::string& fileName,
                   const std::string& initialFolder, const std::vector<ui::FileFilter>& filter,
                   const std::string& defaultExtension, uint32_t& flags, int kind) {
@@ -97,37 +84,6 @@ void SavePanoramaAs(ui::Window owner, const std::string& initialFolder, const st
     SavePanoramaJpeg(name);
   } else if (ending == ".bmp") {
     SavePanoramaBmp(name);
-  }
-}
-
-int64_t ButtonGradientColour(uint32_t kind, int band) {
-  auto clamp = [](int v) { return ClampInt(v, 0, 255); };
-  switch (kind) {
-    case kBlueRamp:
-      return ui::RGB(0, clamp(199 - band), clamp(255 - band));
-    case kGreenRamp:
-      return ui::RGB(0, clamp(255 - band), 0);
-    case kGreyRamp:
-      return ui::RGB(clamp(255 - band), clamp(255 - band), clamp(255 - band));
-    default:
-      return -1;
-  }
-}
-
-BandRows ButtonGradientRows(int height, int band) {
-  const float h = 0.005f * static_cast<float>(height);
-  const long double step = h;
-  return {RoundToInt(step * band), RoundToInt(step * (band + 1))};
-}
-
-void PaintButtonGradient(ui::Canvas& canvas, uint32_t kind) {
-  if (ButtonGradientColour(kind, 0) < 0) return;
-  const int width = canvas.Width(), height = canvas.Height();
-  for (int i = 0; i < 200; ++i) {
-    const BandRows rows = ButtonGradientRows(height, i);
-    if (rows.bottom <= rows.top) continue;
-    canvas.FillRect({0, rows.top, width + 1, rows.bottom},
-                    static_cast<uint32_t>(ButtonGradientColour(kind, i)));
   }
 }
 

@@ -1,12 +1,15 @@
 // Small services of the user interface that many windows share: sounds from the
-// program's resources, tooltips, the folder picker, the file dialogs, the "&Save"
-// command's choice of writer, and the colour ramp of owner-drawn buttons.
+// program's resources, tooltips, the file dialogs and the "&Save" command's choice of
+// writer. The folder picker and the colour ramps of owner-drawn buttons, which the logo
+// converter shares, come from dialog_helpers/.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dialog_helpers/button_gradient.h"
+#include "dialog_helpers/folder_picker.h"
 #include "platform/canvas.h"
 #include "platform/ui.h"
 
@@ -22,11 +25,6 @@ void PlayResourceSoundSync(const std::string& name, const std::string& type);
 // Registers a tooltip for a control, unless Settings.TooltipsOn is 0 at this moment
 // (switching tooltips on later does not bring it back).
 void AddTooltip(ui::Window control, const std::string& text);
-
-// The folder picker "Select DIR", starting at `startFolder` (trailing '/' removed, at
-// most 254 characters). Returns the chosen folder with exactly one trailing '/', or
-// empty text when cancelled.
-std::string BrowseForFolder(ui::Window owner, const std::string& startFolder);
 
 // Flags of RunFileDialog, as the callers pass them (0x981204 by both callers).
 inline constexpr uint32_t OFN_HIDEREADONLY = 0x4, OFN_ALLOWMULTISELECT = 0x200,
@@ -50,23 +48,5 @@ int RunFileDialog(ui::Window owner, const std::string& title, std::string& fileN
 // the writer that the name's last four characters, lower-cased, choose: ".jpg" the JPEG
 // writer, ".bmp" the BMP writer; any other ending writes nothing.
 void SavePanoramaAs(ui::Window owner, const std::string& initialFolder, const std::string& title);
-
-// The ramps of owner-drawn buttons.
-inline constexpr uint32_t kBlueRamp = 0xFF0000;   // buttons at rest
-inline constexpr uint32_t kGreenRamp = 0x00FF00;  // pressed buttons
-inline constexpr uint32_t kGreyRamp = 0x808080;   // the set dialog's buttons
-
-// Fills the whole canvas with 200 horizontal bands of the ramp `kind` (band i in
-// ButtonGradientColour(kind, i), rows ButtonGradientRows(height, i)); any other kind
-// paints nothing.
-void PaintButtonGradient(ui::Canvas& canvas, uint32_t kind);
-// The colour 0x00RRGGBB of band i (0..199) of a ramp, or -1 for an unknown kind.
-int64_t ButtonGradientColour(uint32_t kind, int band);
-// The rows of band i for a client area `height` pixels high: top .. bottom (exclusive);
-// empty when both are equal.
-struct BandRows {
-  int top = 0, bottom = 0;
-};
-BandRows ButtonGradientRows(int height, int band);
 
 }  // namespace qvx

@@ -1,0 +1,42 @@
+// The converter's source picture: a file decoded, checked for the one accepted size and
+// copied into the source buffer, top row first.
+//
+// A picture is decoded into a picture of its own first; only a 500 x 500 picture is
+// copied into the 500 x 510 buffer, so no file can write past it. Every other outcome
+// leaves a zeroed buffer and a size of 480 x 480, which "Convert" refuses.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/pixel_image.h"
+
+namespace qvx {
+
+// Decodes a whole picture file (JPEG, BMP, GIF) held in memory. On success the size goes
+// to `width` and `height`, and a 500 x 500 picture is copied into `buffer` top row first
+// (2000 bytes a row); a picture of another size is not copied. A file that cannot be
+// decoded leaves the buffer and both sizes unchanged and returns false.
+bool LoadPictureIntoBuffer(std::span<const uint8_t> fileBytes, PixelImage& buffer, int32_t& width,
+                           int32_t& height);
+
+// The size test on Converter's source: empty text for 500 x 500; otherwise the message
+// " Inadmissible size of the image: <width>x<height>", and then both sizes become 480
+// and the buffer is zeroed.
+std::string SizeTest();
+
+// Loads `name` from `folder` (any spelling of the name) into Converter's zeroed source
+// buffer, runs the size test and refreshes the preview's bitmap header. Returns the text
+// for the size label: empty for a usable picture, the size message, or, for a file that
+// cannot be read or decoded, " Cannot read the image: <name>" (the picture is then
+// refused as a wrong size is).
+std::string LoadLogoSource(const std::string& folder, const std::string& name);
+
+// The 240 x 240 black preview of an empty list: the buffer zeroed, the header refreshed.
+void ShowEmptySource();
+
+// PreviewBitmapInfo := SourceWidth x -SourceHeight, 32 bits.
+void RefreshPreviewBitmapInfo();
+
+}  // namespace qvx
