@@ -1,8 +1,6 @@
 #include "shell/tools_panel.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/rounding.h"
 #include "engine/auto_mode.h"
@@ -10,6 +8,7 @@
 #include "engine/compose.h"
 #include "engine/projection.h"
 #include "engine/rotation.h"
+#include "engine/seam_list.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
 #include "shell/main_window.h"
@@ -207,8 +206,6 @@ constexpr int kHandControls[] = {
     3231, 3232, 3233, 490, 491,  492,  4008, 4010, 4011, 3030, 3022, 3023, 3024, 3025, 417};
 constexpr int kGearHandControls[] = {4007, 578, 579, 581, 580, 582, 464, 3027};
 
-constexpr const char* kSeamItems[] = {".30", ".40", ".45", ".48"};
-
 uint32_t StyleOf(Kind kind) {
   switch (kind) {
     case Kind::EtchedFrame:
@@ -336,11 +333,11 @@ void FocusWindow(int window) {
 void FillLists(Window list, int id) {
   switch (id) {
     case 604:
-      for (const char* item : kSeamItems)
+      for (const std::string& item : SeamListItems())
         AddString(list, item);
       // An index outside the list selects nothing and the seam size becomes 0.
       SetCurSel(list, Settings.SeamSizeIndex);
-      Engine.SeamSize = static_cast<float>(PanelItemNumber(GetItemText(list, GetCurSel(list))));
+      Engine.SeamSize = static_cast<float>(ListItemNumber(GetItemText(list, GetCurSel(list))));
       break;
     case 4010:
       Engine.ClearLogicRadius = 15;
@@ -580,7 +577,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       WaitCursor();
       PlayResourceSound("mouse", "sound11");
       const int index = GetCurSel(source);
-      Engine.SeamSize = static_cast<float>(PanelItemNumber(GetItemText(source, index)));
+      Engine.SeamSize = static_cast<float>(ListItemNumber(GetItemText(source, index)));
       Settings.SeamSizeIndex = index;
       SelectOnAllPanels(604, index);
       ComposePanorama();
@@ -590,7 +587,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       if (m.code != CBN_SELENDOK) break;
       WaitCursor();
       Engine.ClearLogicRadius = RoundToInt(
-          static_cast<long double>(PanelItemNumber(GetItemText(source, GetCurSel(source)))));
+          static_cast<long double>(ListItemNumber(GetItemText(source, GetCurSel(source)))));
       SelectOnAllPanels(4010, Engine.ClearLogicRadius - 1);
       break;
     }
@@ -598,7 +595,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       if (m.code != CBN_SELENDOK) break;
       WaitCursor();
       Engine.ClearLogicFill = static_cast<uint8_t>(RoundToInt(
-          static_cast<long double>(PanelItemNumber(GetItemText(source, GetCurSel(source))))));
+          static_cast<long double>(ListItemNumber(GetItemText(source, GetCurSel(source))))));
       SelectOnAllPanels(4011, Engine.ClearLogicFill);
       break;
     }
@@ -730,13 +727,6 @@ bool IsAmong(Window panel, Window under, const int (&ids)[N]) {
 }
 
 }  // namespace
-
-double PanelItemNumber(const std::string& text) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(start, &end);
-  return end == start || !std::isfinite(value) ? 0.0 : value;
-}
 
 intptr_t ToolsSubclassProc(Window window, const Message& m) {
   int i = 0;

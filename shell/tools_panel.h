@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/ui.h"
 
@@ -57,9 +56,5 @@ void SyncBrightnessSliders();
 void ResetColourSliders();
 // The position read-outs 4001..4003 of `panel` for the rectangle in the work area.
 void ShowAreaPosition(int panel);
-
-// The value of a list item's text as the panels read it (".40" is 0.40, "15" is 15): the
-// leading number of the text, 0 when it starts with none.
-double PanelItemNumber(const std::string& text);
 
 }  // namespace qvx

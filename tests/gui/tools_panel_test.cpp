@@ -435,9 +435,6 @@ TEST_F(ToolsPanelBuildTest, SeamIndexOutsideTheListSelectsNothingAndGivesSeamSiz
     EXPECT_EQ(Engine.SeamSize, 0.0f);
     DestroyWindow(panel);
   }
-  EXPECT_EQ(PanelItemNumber(""), 0.0);
-  EXPECT_EQ(PanelItemNumber(".45"), 0.45);
-  EXPECT_EQ(PanelItemNumber("25"), 25.0);
 }
 
 intptr_t CountingProc(Window, const Message& m) {
