@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/pixel_image.h"
+#include "engine/projection.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
+#include "engine/work_images.h"
 #include "platform/automation.h"
 #include "platform/ui.h"
 #include "shell/main_window.h"
@@ -435,6 +438,84 @@ TEST_F(ToolsPanelBuildTest, SeamIndexOutsideTheListSelectsNothingAndGivesSeamSiz
     EXPECT_EQ(Engine.SeamSize, 0.0f);
     DestroyWindow(panel);
   }
+}
+
+// Each panel action sent to a real panel gives the same pixels on one core and on all:
+// a distance click (quick preview), a brightness release, a seam size, a colour page step,
+// a move and a rotation step.
+TEST_F(ToolsPanelBuildTest, EveryActionGivesTheSamePixelsOnOneCoreAndOnAll) {
+  constexpr int kS = 240;
+  struct Action {
+    const char* name;
+    Message message;
+  };
+  auto command = [](int id, int code = BN_CLICKED) {
+    Message m;
+    m.msg = WM_COMMAND;
+    m.id = id;
+    m.code = code;
+    return m;
+  };
+  auto trackbar = [](int id, int code, int pos = 0) {
+    Message m;
+    m.msg = WM_HSCROLL;
+    m.id = id;
+    m.code = code;
+    m.pos = pos;
+    return m;
+  };
+  const Action actions[] = {
+      {"distance", command(578)},
+      {"brightness", trackbar(600, TB_THUMBPOSITION, 190)},
+      {"seam size", command(kToolsSeamList, CBN_SELENDOK)},
+      {"colour", trackbar(491, TB_PAGEDOWN)},
+      {"move", command(416)},
+      {"rotation", command(3013)},
+  };
+  std::vector<std::vector<uint32_t>> results[2];
+  const int saved = WorkerCount();
+  for (int pass = 0; pass < 2; ++pass) {
+    SetWorkerCount(pass == 0 ? 1 : std::max(saved, 8));
+    ResetUi();
+    ResetShellState();
+    ResetEngineState();
+    Settings = DefaultSettings;  // the seam choice of the first pass is stored there
+    ASSERT_TRUE(AllocateWorkImages(kS * 4 / 3, kS));
+    for (int k = 1; k <= 3; ++k) {
+      uint32_t seed = 977u * k;
+      uint32_t* p = FisheyeSquareOf(k).FirstPixel();
+      for (int i = 0; i < kS * kS; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        p[i] = (seed >> 8) & 0x00FFFFFFu;
+      }
+    }
+    Engine.AngleRange = 6.28318548f;
+    Engine.DistanceVert = 1.02f;
+    UpdateProjectionScales();
+    for (int i = 1; i <= 3; ++i) {
+      Shell.WindowCount = i;
+      Shell.MainWindows[i] = CreateDialog({"main", 0, 0, 100, 50, WS_CAPTION}, kNoWindow);
+      Shell.SavedWindowProcs[i] = SetWindowProc(Shell.MainWindows[i], ToolsSubclassProc);
+      SetIcon(Shell.MainWindows[i], Bitmap{});
+    }
+    Shell.ViewWindowsCreated = 1;
+    Engine.WorkArea = kWorkAreaRect2;
+    SetCurSel(On(2, kToolsSeamList), 0);
+    for (const Action& a : actions) {
+      Message m = a.message;
+      m.source = On(2, m.id);
+      SendMessage(Panel(2), m);
+      results[pass].push_back(Cells(Engine.Panorama));
+      results[pass].push_back(Cells(Engine.WorkRect[1]));
+    }
+  }
+  SetWorkerCount(saved);
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (size_t i = 0; i < results[0].size(); ++i)
+    EXPECT_TRUE(results[0][i] == results[1][i])
+        << actions[i / 2].name << (i % 2 == 0 ? " panorama" : " rectangle 2");
+  EXPECT_EQ(Engine.SeamSize, 0.30f);
+  EXPECT_EQ(Engine.ColourAdjust[1], 127 + 15);
 }
 
 intptr_t CountingProc(Window, const Message& m) {
