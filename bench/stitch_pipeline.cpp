@@ -1,13 +1,17 @@
 // stitch_pipeline: a fisheye set from its files to a written panorama, without windows,
 // timing every stage.
 //
-//   stitch_pipeline --fisheyes 3|2 --out PANO.jpg|PANO.bmp SHOT...
+//   stitch_pipeline --fisheyes 3|2 --out PANO.jpg|PANO.bmp [--settings QVX.INI] SHOT...
 //
-// Runs what the stitcher does after "Open Fisheyes" in the automatic mode with auto-lock
-// on (every other setting at its built-in value): the circle detected from all shots,
-// each shot decoded, cut with the square centred on the detected circle, lens-scaled into
-// its slot, then the preview, the full projection, compose and seams; the panorama is
-// written as JPEG or BMP by the extension of --out. Prints one "name: value" a line.
+// Runs what the stitcher does after "Open Fisheyes": the circle detected from all shots,
+// each shot decoded, cut, lens-scaled into its slot, then the preview, the full
+// projection, compose and seams; the panorama is written as JPEG or BMP by the extension
+// of --out. Prints one "name: value" a line.
+//
+// Without --settings the built-in settings are used with auto-lock on (the square centred
+// on the detected circle) in the automatic mode. With it, a user's 608-byte settings file
+// decides, as QVX.INI does at start: the cut square, the lens, the distances, auto-lock,
+// the seam size and the automatic mode. A file of another length is refused.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,7 +60,9 @@ class TimingHost : public qvx::Host {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: stitch_pipeline --fisheyes 3|2 --out PANO.jpg|PANO.bmp SHOT...\n");
+  std::fprintf(stderr,
+               "usage: stitch_pipeline --fisheyes 3|2 --out PANO.jpg|PANO.bmp "
+               "[--settings QVX.INI] SHOT...\n");
   return 2;
 }
 
@@ -71,13 +77,15 @@ std::string LowerExtension(const std::string& path) {
 
 int main(int argc, char** argv) {
   int fisheyes = 0;
-  std::string out;
+  std::string out, settings;
   std::vector<std::string> shots;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--fisheyes") == 0 && i + 1 < argc) {
       fisheyes = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
+    } else if (std::strcmp(argv[i], "--settings") == 0 && i + 1 < argc) {
+      settings = argv[++i];
     } else {
       shots.push_back(argv[i]);
     }
@@ -91,6 +99,13 @@ int main(int argc, char** argv) {
   qvx::Variant.FisheyeCount = fisheyes;
   qvx::Settings = qvx::BuiltInSettings(std::filesystem::current_path().string());
   qvx::Settings.RunAutoPosition = 1;
+  if (!settings.empty()) {
+    const std::string refused = qvx::test::UseSettingsFile(settings);
+    if (!refused.empty()) {
+      std::fprintf(stderr, "stitch_pipeline: %s\n", refused.c_str());
+      return 2;
+    }
+  }
 
   const Clock::time_point start = Clock::now();
   TimingHost host(start);

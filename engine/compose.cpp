@@ -133,11 +133,19 @@ void RunPanoramaRows(const PanoramaRowPass& pass, int64_t first, int64_t last) {
   });
 }
 
+// 128 - adjust, held to -255..255: the tools panel's page steps leave ColourAdjust
+// unbounded, and an offset beyond 255 saturates every byte just as 255 does, so the
+// pixels are those of the unclamped arithmetic while the value fits the 16-bit lane.
+int16_t ColourOffsetOf(int32_t adjust) {
+  const int64_t offset = 128 - static_cast<int64_t>(adjust);
+  return static_cast<int16_t>(std::clamp<int64_t>(offset, -255, 255));
+}
+
 void UpdateColourOffsets() {
   // ColourAdjust is red, green, blue; the lanes are in pixel byte order.
-  Engine.ColourOffsets[0] = static_cast<int16_t>(128 - Engine.ColourAdjust[2]);
-  Engine.ColourOffsets[1] = static_cast<int16_t>(128 - Engine.ColourAdjust[1]);
-  Engine.ColourOffsets[2] = static_cast<int16_t>(128 - Engine.ColourAdjust[0]);
+  Engine.ColourOffsets[0] = ColourOffsetOf(Engine.ColourAdjust[2]);
+  Engine.ColourOffsets[1] = ColourOffsetOf(Engine.ColourAdjust[1]);
+  Engine.ColourOffsets[2] = ColourOffsetOf(Engine.ColourAdjust[0]);
   Engine.ColourOffsets[3] = 0;
 }
 

@@ -1097,6 +1097,13 @@ intptr_t CallWindowProc(WindowProc proc, Window window, const Message& message) 
   return proc && Find(window) ? proc(window, message) : 0;
 }
 
+intptr_t DefWindowProc(Window window, const Message& message) {
+  Record* r = Find(window);
+  if (!r) return 0;
+  return r->kind == Kind::Control ? ControlWindowProc(window, message)
+                                  : DialogWindowProc(window, message);
+}
+
 intptr_t SendMessage(Window window, const Message& message) {
   return Send(Find(window), message);
 }

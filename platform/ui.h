@@ -256,6 +256,10 @@ Window GetParent(Window window);
 // CallWindowProc.
 WindowProc SetWindowProc(Window window, WindowProc proc);
 intptr_t CallWindowProc(WindowProc proc, Window window, const Message& message);
+// The built-in procedure of the window's kind (a dialog's calls its callback and then does
+// the default handling): what a replaced procedure falls back on for a window it does not
+// know.
+intptr_t DefWindowProc(Window window, const Message& message);
 intptr_t SendMessage(Window window, const Message& message);
 void PostMessage(Window window, const Message& message);
 

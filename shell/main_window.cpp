@@ -18,6 +18,7 @@
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
 #include "shell/startup.h"
+#include "shell/tools_panel.h"
 #include "shell/ui_services.h"
 #include "shell/viewer_window.h"
 #include "shell/work_view.h"
@@ -341,6 +342,7 @@ void RunMainWindow() {
   Window main = CreateDialog(
       {ProgramTitle(), 0, 0, 678, 30, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX}, kNoWindow);
   Shell.MainWindows[kMainWindow] = main;
+  Shell.SavedWindowProcs[kMainWindow] = SetWindowProc(main, ToolsSubclassProc);
   SetIcon(main, LoadIconResource("VIDEO"));
   SetMenu(main, BuildMainMenu());
   BuildMainControls(main);
@@ -411,12 +413,14 @@ void CreateViewWindows() {
                                   WS_MAXIMIZEBOX | WS_HSCROLL | WS_VSCROLL},
                              main);
   Shell.MainWindows[kWorkViewWindow] = work;
+  Shell.SavedWindowProcs[kWorkViewWindow] = SetWindowProc(work, ToolsSubclassProc);
   SetIcon(work, icon);
   SetColours(work, RGB(255, 255, 255), RGB(180, 180, 160));
   Shell.WindowCount = 3;
   Window viewer =
       CreateDialog({"[360] panoramic viewer", 98, 130, 267, 185, WS_CAPTION | WS_SYSMENU}, main);
   Shell.MainWindows[kViewerWindow] = viewer;
+  Shell.SavedWindowProcs[kViewerWindow] = SetWindowProc(viewer, ToolsSubclassProc);
   ShowModeless(work, RectViewProc, true);
   ShowModeless(viewer, PanoViewerProc, false);
   ShowWindow(viewer, SW_HIDE);

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/rounding.h"
+#include "codecs/replace_file.h"
 #include "engine/host.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
@@ -41,12 +43,16 @@ std::string SettingsFilePath(SettingsWriter writer) {
 
 bool WriteSettingsFile(SettingsWriter writer) {
   const std::string path = SettingsFilePath(writer);
-  const bool written = writer == SettingsWriter::PositioningSave
-                           ? platform::WriteWholeFile(path, &Settings, sizeof Settings)
-                           : platform::WriteFileStart(path, &Settings, sizeof Settings);
-  if (!written)
-    TheHost().ShowMessage("Settings file", "The settings could not be written to\n" + path);
-  return written;
+  // An existing file of another spelling is the one replaced, as a case-blind system would.
+  const std::string target = platform::ResolvePath(path).value_or(path);
+  const std::span<const uint8_t> record(reinterpret_cast<const uint8_t*>(&Settings),
+                                        sizeof Settings);
+  const std::span<const uint8_t> parts[] = {record};
+  const FileWriteResult result = ReplaceFileContents(target, parts);
+  if (!result.ok)
+    TheHost().ShowMessage("Settings file",
+                          "The settings could not be written to\n" + path + "\n" + result.reason);
+  return result.ok;
 }
 
 void ReadStartupSettingsFile() {

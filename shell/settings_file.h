@@ -4,9 +4,10 @@
 // At start-up it is read from the program's folder; a file there of another length is
 // deleted and the built-in values are used. A user's settings file chosen from the menu
 // is only ever read: a wrong one gives the built-in values but stays as it is. Four
-// writers store `Settings` whole at offset 0; they differ in the folder and in whether
-// the file is cut to length 0 first (SettingsWriter). A writer that cannot write says so
-// in a message naming the file.
+// writers store `Settings`; each replaces the file as a whole with exactly its 608 bytes
+// (a new file beside it, flushed and renamed over it), so a file that grew or a write cut
+// short by a full disk never leaves a file that the next start would delete. A writer
+// that cannot write says so in a message naming the file, and the old file stays.
 #pragma once
 
 #include <string>
@@ -22,13 +23,13 @@ std::string SettingsFileName();
 // - MenuSave: "&Save a user's INI file", the program's folder;
 // - ToolsStore: the tools panel's store button, Shell.StartFolder;
 // - OptionsSave: the options dialog's "Save", Shell.StartFolder;
-// - PositioningSave: the positioning dialog's "Save", Shell.StartFolder, the file cut
-//   to length 0 first (the others write over the first 608 bytes of what is there).
+// - PositioningSave: the positioning dialog's "Save", Shell.StartFolder.
 enum class SettingsWriter { MenuSave, ToolsStore, OptionsSave, PositioningSave };
 
 std::string SettingsFilePath(SettingsWriter writer);
-// Writes the 608 bytes of `Settings` for that writer. When the file cannot be written
-// the user is told which file (a message through the host) and false is returned.
+// Replaces that writer's file with the 608 bytes of `Settings`. When the file cannot be
+// written the user is told which file (a message through the host), the file stays as it
+// was and false is returned; callers play their sound only after a true result.
 bool WriteSettingsFile(SettingsWriter writer);
 
 // The start-up read from the program's folder into `Settings`: a missing file (or a

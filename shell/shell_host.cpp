@@ -4,6 +4,7 @@
 #include "shell/main_window.h"
 #include "shell/positioning_dialog.h"
 #include "shell/shell_state.h"
+#include "shell/tools_panel.h"
 #include "shell/trace_log.h"
 #include "shell/ui_services.h"
 #include "shell/viewer.h"
@@ -59,6 +60,18 @@ void ShellHost::SetPanelColours(int panel, int controlId, uint32_t textColour,
 
 void ShellHost::SetPanelTrackbar(int panel, int controlId, int position) {
   ui::TrackbarSetPos(PanelControl(panel, controlId), position, true);
+}
+
+void ShellHost::ResetColourSliders() {
+  qvx::ResetColourSliders();
+}
+
+void ShellHost::SyncBrightnessSliders() {
+  qvx::SyncBrightnessSliders();
+}
+
+void ShellHost::ShowAreaPosition(int panel) {
+  qvx::ShowAreaPosition(panel);
 }
 
 void ShellHost::UpdateToolsPanels() {

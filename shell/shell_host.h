@@ -17,6 +17,9 @@ class ShellHost : public Host {
   void SetPanelText(int panel, int controlId, const std::string& text) override;
   void SetPanelColours(int panel, int controlId, uint32_t textColour, uint32_t backColour) override;
   void SetPanelTrackbar(int panel, int controlId, int position) override;
+  void ResetColourSliders() override;
+  void SyncBrightnessSliders() override;
+  void ShowAreaPosition(int panel) override;
   void UpdateToolsPanels() override;
   bool ViewWindowsCreated() override;
   void RefreshPanoramaView() override;

@@ -140,6 +140,31 @@ TEST(ColourOffsets, EachChannelGetsItsOwnOffsetWithSaturation) {
   }
 }
 
+// The panel's page steps leave ColourAdjust unbounded. Far out of 0..255 a channel
+// saturates as it does at the edge of the range, and never wraps round the 16-bit lane.
+TEST(ColourOffsets, AdjustmentsFarOutOfRangeSaturateWithoutWrapping) {
+  const struct {
+    int32_t adjust;
+    uint32_t out;  // red of 0x80 after the offset 128 - adjust
+  } cases[] = {
+      {-127, 0xFF}, {-40000, 0xFF}, {-65408, 0xFF},    {INT32_MIN, 0xFF},  // +255 and beyond
+      {383, 0x00},  {65664, 0x00},  {INT32_MAX, 0x00},                     // -255 and beyond
+      {100, 0x9C},  {200, 0x38},                                           // in range: as before
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.adjust);
+    Engine.ColourAdjust[0] = c.adjust;
+    Engine.ColourAdjust[1] = Engine.ColourAdjust[2] = 128;
+    UpdateColourOffsets();
+    EXPECT_EQ(AddColourOffsets(0x00804020, Engine.ColourOffsets), c.out << 16 | 0x4020);
+  }
+  for (int32_t adjust = 0; adjust <= 255; ++adjust) {
+    Engine.ColourAdjust[0] = adjust;
+    UpdateColourOffsets();
+    EXPECT_EQ(Engine.ColourOffsets[2], 128 - adjust) << "the offsets of the range are unchanged";
+  }
+}
+
 TEST(ColourOffsets, PackedRowEqualsPixelByPixel) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 200; ++trial) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/seam_list.h"
+
 #include "engine/settings_record.h"
 #include "engine/state.h"
 #include "tests/support/fisheye_set.h"
@@ -52,6 +58,77 @@ TEST(StitchRoad, ThreeShotSetComesBackAsItsPattern) {
   const double psnr = test::BandPsnr(Engine.Panorama, pattern, 100, 499);
   EXPECT_GE(psnr, 23.0);
   Settings = BuiltInSettings("");
+}
+
+// A set whose lens squeezes the vertical by 1.06 (the built-in distances assume 1.02),
+// with the circle where the user's settings file puts the square and says the lens is.
+// Stitched with that file it comes closer to the pattern than with the built-in values
+// and auto-lock, which takes the detected (wider) lens and the built-in distances.
+TEST(StitchRoad, AUsersSettingsFileReplacesTheBuiltInValues) {
+  test::ScratchFolder folder;
+  Variant.FisheyeCount = 3;
+  test::FisheyeLens lens = test::CentredLens(600);
+  lens.centreX += 70;  // the square's left edge at 470 - 300 = 170
+  lens.centreY -= 3;   // its top edge at 600 - 297 - 300 = 3
+  lens.verticalSqueeze = 1.06;
+  const PixelImage pattern = test::MakeEquirectPattern(1200);
+  const std::vector<std::string> files =
+      test::WriteFisheyeSet(folder.Path(), "set", pattern, lens, 3, test::ShotFormat::Jpeg, 95);
+
+  SettingsRecord user = BuiltInSettings(folder.Path());
+  user.CircleSquareX = 170;
+  user.CircleSquareY = 3;
+  user.LensDistance = 0.967f;
+  user.RunAutoPosition = 0;
+  user.DistanceVert = 1.06f;
+  user.SeamSizeIndex = 2;
+  const std::string userFile = folder.File("mine.ini");
+  {
+    std::ofstream out(userFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&user), sizeof user);
+  }
+
+  auto stitch = [&](const std::string& settingsFile) {
+    test::RecordingHost host;
+    Settings = BuiltInSettings(folder.Path());
+    Settings.RunAutoPosition = 1;
+    if (!settingsFile.empty()) EXPECT_EQ(test::UseSettingsFile(settingsFile), "");
+    EXPECT_TRUE(test::LoadSet(files));
+    test::StitchLoadedSet();
+    return test::BandPsnr(Engine.Panorama, pattern, 100, 499);
+  };
+  const double builtIn = stitch("");
+  const float builtInSeam = Engine.SeamSize;
+  const double withFile = stitch(userFile);
+  EXPECT_EQ(Engine.CutSquareX, 170);
+  EXPECT_EQ(Engine.CutSquareY, 3);
+  EXPECT_EQ(Settings.DistanceVert, 1.06f);
+  EXPECT_EQ(Engine.SeamSize, 0.45f);
+  EXPECT_EQ(builtInSeam, 0.40f) << "without a file nothing changes";
+  // Measured 23.8 dB with the built-in values, 26.3 dB with the file.
+  EXPECT_GT(withFile, builtIn + 1.5) << "built-in " << builtIn << " dB, with the file " << withFile;
+
+  // A file of another length is refused with its length, and changes nothing.
+  std::vector<char> longer(609, 0);
+  { std::ofstream(folder.File("long.ini"), std::ios::binary).write(longer.data(), 609); }
+  Settings = BuiltInSettings("");
+  const std::string refused = test::UseSettingsFile(folder.File("long.ini"));
+  EXPECT_NE(refused.find("609 bytes"), std::string::npos) << refused;
+  EXPECT_NE(test::UseSettingsFile(folder.File("missing.ini")), "");
+  EXPECT_EQ(Settings.CircleSquareX, BuiltInSettings("").CircleSquareX);
+  Settings = BuiltInSettings("");
+}
+
+TEST(SeamList, SeamSizeOfEachIndexAndNoneOutsideTheList) {
+  const struct {
+    int index;
+    float size;
+  } cases[] = {{0, 0.30f}, {1, 0.40f}, {2, 0.45f}, {3, 0.48f}, {-1, 0.0f}, {4, 0.0f}, {7, 0.0f}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SeamSizeOfIndex(c.index), c.size) << c.index;
+  EXPECT_EQ(ListItemNumber(""), 0.0);
+  EXPECT_EQ(ListItemNumber("15"), 15.0);
+  EXPECT_EQ(ListItemNumber("x"), 0.0);
 }
 
 }  // namespace

@@ -197,10 +197,9 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
           }
         }
 
-        // "[360] pano" on a tools panel would show the viewer and focus it; the panels
-        // are not built yet, so the test does what that button does.
-        ShowWindow(session.viewer, SW_SHOWNORMAL);
-        SetFocus(session.viewer);
+        // "[360] pano" on the work view's tools panel shows the viewer and focuses it.
+        Click(FindControl(Shell.ToolsPanels[kWorkViewWindow], 3016));
+        EXPECT_TRUE(IsVisible(session.viewer));
         session.viewerBefore = CaptureWindow(session.viewer);
         EXPECT_TRUE(ViewerShowsItsFrame(session.viewerBefore));
         // Yaw -90 looks at the column a quarter of the width from the left, the horizon
@@ -253,12 +252,15 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
   });
   When([] { return true; },
        [&session] {
-         // A Clear Logic stroke down the middle seam. With no tools panel yet, the test
-         // switches Clear Logic on and picks the standard pen and the panel's first brush
-         // radius itself; the stroke is a right-button drag in the work view.
-         Engine.ClearLogicOn = 1;
-         Engine.ImpositionPenMode = 0;
-         Engine.ClearLogicRadius = 15;
+         // A Clear Logic stroke down the middle seam: Clear Logic switched on, the
+         // standard pen and the panel's brush radius 15, then a right-button drag in the
+         // work view.
+         const Window panel = Shell.ToolsPanels[kWorkViewWindow];
+         Click(FindControl(panel, 4008));
+         Click(FindControl(panel, 3030));
+         EXPECT_EQ(Engine.ClearLogicOn, 1);
+         EXPECT_EQ(Engine.ImpositionPenMode, 0);
+         EXPECT_EQ(Engine.ClearLogicRadius, 15);
          session.maskBefore = Cells(Engine.ImpositionMask);
          session.panoramaBefore = Cells(Engine.Panorama);
          const int S = Engine.FisheyeSize, H = Engine.PanoramaHeight;

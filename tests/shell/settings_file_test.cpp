@@ -118,31 +118,63 @@ TEST_F(SettingsFileTest, FisheyeFolderIsTheLoadFolderTextReadWithinItsField) {
   EXPECT_EQ(Shell.FisheyeFolder, platform::CurrentFolder()) << "a blank folder is the current one";
 }
 
-TEST_F(SettingsFileTest, WritersStoreTheWholeRecordWhereTheTableSays) {
-  const std::vector<uint8_t> longer(700, 0xAA);
-  struct Case {
-    SettingsWriter writer;
-    std::string folder;
-    bool cut;
-  } cases[] = {
-      {SettingsWriter::MenuSave, program.Path(), false},
-      {SettingsWriter::ToolsStore, start.Path(), false},
-      {SettingsWriter::OptionsSave, start.Path(), false},
-      {SettingsWriter::PositioningSave, start.Path(), true},
-  };
+// Every writer replaces its file with exactly the 608 bytes of the record, whatever was
+// there; where the file cannot be written the user is told its name and what was there
+// stays as it was.
+TEST_F(SettingsFileTest, EveryWriterReplacesItsFileWithExactly608Bytes) {
+  const SettingsWriter writers[] = {SettingsWriter::MenuSave, SettingsWriter::ToolsStore,
+                                    SettingsWriter::OptionsSave, SettingsWriter::PositioningSave};
+  enum class Before { NoFile, RecordFile, LongerFile, LowerCaseLongerFile, UnwritableFolder };
+  const Before befores[] = {Before::NoFile, Before::RecordFile, Before::LongerFile,
+                            Before::LowerCaseLongerFile, Before::UnwritableFolder};
   Settings = test::StoredRecord("/w");
-  for (const Case& c : cases) {
-    const std::string path = c.folder + "/QVX.INI";
-    EXPECT_EQ(SettingsFilePath(c.writer), path);
-    WriteBytes(path, longer);
-    ASSERT_TRUE(WriteSettingsFile(c.writer));
-    std::vector<uint8_t> expected = longer;
-    expected.resize(c.cut ? 608 : longer.size());
-    const std::vector<uint8_t> record = RecordBytes(Settings);
-    std::copy(record.begin(), record.end(), expected.begin());
-    EXPECT_EQ(ReadBytes(path), expected) << path;
+  const std::vector<uint8_t> record = RecordBytes(Settings);
+  for (SettingsWriter writer : writers) {
+    for (Before before : befores) {
+      SCOPED_TRACE(testing::Message() << "writer " << static_cast<int>(writer) << ", case "
+                                      << static_cast<int>(before));
+      test::ScratchFolder folder;
+      Shell.ProgramFolder = Shell.StartFolder = folder.Path();
+      host.Clear();
+      std::string path = folder.File("QVX.INI");
+      switch (before) {
+        case Before::NoFile:
+          break;
+        case Before::RecordFile:
+          WriteBytes(path, RecordBytes(BuiltInSettings("/old")));
+          break;
+        case Before::LongerFile:
+          WriteBytes(path, std::vector<uint8_t>(700, 0xAA));
+          break;
+        case Before::LowerCaseLongerFile:
+          path = folder.File("qvx.ini");
+          WriteBytes(path, std::vector<uint8_t>(700, 0xAA));
+          break;
+        case Before::UnwritableFolder:
+          // The settings file's name taken by a folder: no file can replace it.
+          std::filesystem::create_directories(path + "/kept");
+          break;
+      }
+      EXPECT_EQ(SettingsFilePath(writer), folder.File("QVX.INI"));
+      const bool written = WriteSettingsFile(writer);
+      if (before == Before::UnwritableFolder) {
+        EXPECT_FALSE(written);
+        ASSERT_EQ(host.calls.size(), 1u);
+        EXPECT_NE(host.calls[0].find(path), std::string::npos) << host.calls[0];
+        EXPECT_TRUE(std::filesystem::is_directory(path + "/kept"));
+      } else {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_EQ(ReadBytes(path), record);
+      }
+      size_t entries = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        (void)entry;
+        ++entries;
+      }
+      EXPECT_EQ(entries, 1u) << "no temporary file is left, no second spelling is made";
+    }
   }
-  EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(SettingsFileTest, AWriterThatCannotWriteNamesTheFile) {
@@ -151,6 +183,7 @@ TEST_F(SettingsFileTest, AWriterThatCannotWriteNamesTheFile) {
   ASSERT_EQ(host.calls.size(), 1u);
   EXPECT_NE(host.calls[0].find(program.File("no/such/folder/QVX.INI")), std::string::npos)
       << host.calls[0];
+  EXPECT_FALSE(std::filesystem::exists(program.File("no"))) << "no folder is made";
 }
 
 TEST_F(SettingsFileTest, MenuSaveStoresTheRectangleOffsetsOfEachBuild) {

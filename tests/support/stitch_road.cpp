@@ -1,14 +1,20 @@
 #include "tests/support/stitch_road.h"
 
+#include <cstring>
+#include <optional>
+#include <vector>
+
 #include "engine/auto_mode.h"
 #include "engine/colour.h"
 #include "engine/compose.h"
 #include "engine/host.h"
 #include "engine/projection.h"
+#include "engine/seam_list.h"
 #include "engine/settings_record.h"
 #include "engine/slot_loader.h"
 #include "engine/state.h"
 #include "engine/work_images.h"
+#include "platform/files.h"
 
 namespace qvx::test {
 namespace {
@@ -18,6 +24,20 @@ void Done(const StageDone& done, const std::string& stage) {
 }
 
 }  // namespace
+
+std::string UseSettingsFile(const std::string& path) {
+  const int64_t size = platform::FileSize(path);
+  if (size < 0) return "\"" + path + "\" cannot be read as a settings file.";
+  if (size != kSettingsRecordSize)
+    return "\"" + path + "\" is " + std::to_string(size) + " bytes long; a settings file holds " +
+           std::to_string(kSettingsRecordSize) + ".";
+  const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path);
+  if (!bytes || bytes->size() != sizeof Settings)
+    return "\"" + path + "\" cannot be read as a settings file.";
+  std::memcpy(&Settings, bytes->data(), sizeof Settings);
+  Engine.SeamSize = SeamSizeOfIndex(Settings.SeamSizeIndex);
+  return "";
+}
 
 bool LoadSet(const std::vector<std::string>& files, const StageDone& done) {
   Engine.CirclePositioned = 0;

@@ -16,6 +16,13 @@
 
 namespace qvx::test {
 
+// Takes a settings file as the stitcher takes QVX.INI at start: its 608 bytes become
+// `Settings` (the cut square, the lens, auto-lock, the distances, the automatic mode),
+// and the seam size is that of its seam index, as the tools panels set it. A file of
+// another length, or one that cannot be read, is refused: the result is why, and nothing
+// changed; an empty result means the file is in use.
+std::string UseSettingsFile(const std::string& path);
+
 // Called after every stage with its name, for timing.
 using StageDone = std::function<void(const std::string& stage)>;
 
