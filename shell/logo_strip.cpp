@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "base/parallel.h"
+#include "base/rounding.h"
 #include "engine/compose.h"
 #include "engine/host.h"
 #include "engine/remap.h"
@@ -28,8 +31,37 @@ int64_t Nearest(long double value) {
 // up to three pixels past them when the picture is one pixel wide.
 constexpr size_t kBandPadding = 16;
 
+// The pixels of one axis that the resampler writes under a uniform scale: those whose
+// 4 x 4 block lies inside the source, by the resampler's own arithmetic. Under a uniform
+// scale a pixel is written when both its column and its row are; the written ones of an
+// axis are one run, first..last (empty when last < first).
+struct WrittenRun {
+  int first = 0, last = -1;
+  bool Holds(int i) const { return i >= first && i <= last; }
+};
+WrittenRun WrittenPixels(int dstSize, int srcSize, float scale) {
+  const float c = static_cast<float>(dstSize) / 2.0f - 0.5f;
+  const float s0 = static_cast<float>(srcSize) / 2.0f - 0.5f;
+  WrittenRun run;
+  bool found = false;
+  for (int i = 0; i < dstSize; ++i) {
+    const float o = MapUniformScale(static_cast<float>(i) - c, 0.0f, scale).ox;
+    const int32_t n = RoundToInt(s0 + o);
+    if (n < 1 || int64_t{n} > int64_t{srcSize} - 3) continue;
+    if (!found) run.first = i;
+    found = true;
+    run.last = i;
+  }
+  return run;
+}
+
 }  // namespace
 
+// The band's rows are W + 4 pixels long but W apart in the strip: each row runs four
+// pixels into the next one, which is written after it, so the next row's first pixels
+// keep the overrun where the next row itself writes nothing (its column 0 and the
+// source's extra columns). The resampler runs rows in parallel, so it writes into rows
+// of their own here, and the strip is assembled from them in that order.
 void BuildLogoStrip() {
   const int32_t width = Engine.PanoramaWidth;
   const int32_t height = Engine.PanoramaHeight;
@@ -39,19 +71,17 @@ void BuildLogoStrip() {
   RemapJobRecord job;
   int64_t stripBytes = 0;
   if (rows <= height) {
-    job.DstHeight = static_cast<int32_t>(Nearest(rows - 1));
+    job.DstHeight = static_cast<int32_t>(std::max<int64_t>(Nearest(rows - 1), 0));
     stripBytes = Nearest(rows * width * 4);
   } else {
     job.DstHeight = height - 1;
     stripBytes = int64_t{4} * width * height;
   }
-  const int64_t written = int64_t{4} * width * std::max(job.DstHeight, 0) + 16;
-  const int64_t room = std::max(rows <= height ? Nearest(rows * width * 5) : stripBytes, written);
-  Logo.LogoStrip.assign(static_cast<size_t>(room), 0);
-
-  job.DstWidth = width + 4;
-  job.DstStride = 4 * width;
-  job.DstPixels = reinterpret_cast<uint32_t*>(Logo.LogoStrip.data());
+  const int rowCells = width + 4;
+  std::vector<uint32_t> bandRows(static_cast<size_t>(rowCells) * job.DstHeight, 0);
+  job.DstWidth = rowCells;
+  job.DstStride = 4 * rowCells;
+  job.DstPixels = bandRows.data();
   job.SrcWidth = Logo.BandWidth + 4;
   job.SrcHeight = Logo.BandHeight;
   job.SrcStride = 4 * Logo.BandWidth;
@@ -65,6 +95,30 @@ void BuildLogoStrip() {
   Engine.ProjectionMode = kProjectSphereToFisheye;
   Engine.BusyFlag = wasBusy;
 
+  const WrittenRun columns = WrittenPixels(job.DstWidth, job.SrcWidth, s);
+  const WrittenRun bandRowsWritten = WrittenPixels(job.DstHeight, job.SrcHeight, s);
+  // Whole cells first; the strip is then cut to its byte count, inside a cell as a rule.
+  const size_t stripCells = static_cast<size_t>(stripBytes + 3) / 4;
+  Logo.LogoStrip.assign(stripCells * 4, 0);
+  uint32_t* strip = reinterpret_cast<uint32_t*>(Logo.LogoStrip.data());
+  const int stripRows = static_cast<int>(
+      std::min<int64_t>(job.DstHeight + 1, (stripCells + static_cast<size_t>(width) - 1) / width));
+  // Strip cell (y, x): row y's pixel x when written; for x < 4 else row y - 1's pixel
+  // x + W when that one was written; else 0.
+  ParallelBands(stripRows, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const size_t base = static_cast<size_t>(y) * width;
+      const bool own = y < job.DstHeight && bandRowsWritten.Holds(y);
+      const bool below = y >= 1 && bandRowsWritten.Holds(y - 1);
+      for (int x = 0; x < width && base + x < stripCells; ++x) {
+        if (own && columns.Holds(x)) {
+          strip[base + x] = bandRows[static_cast<size_t>(y) * rowCells + x];
+        } else if (x < 4 && below && columns.Holds(x + width)) {
+          strip[base + x] = bandRows[static_cast<size_t>(y - 1) * rowCells + x + width];
+        }
+      }
+    }
+  });
   Logo.LogoStrip.resize(static_cast<size_t>(stripBytes));
   Logo.StripPanoramaWidth = width;
   Logo.StripPanoramaHeight = height;
