@@ -207,7 +207,7 @@ TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTa
     const Capture shot = CaptureWindow(pane);
     EXPECT_TRUE(Reddish(shot.At(100, 20)));
     EXPECT_TRUE(Reddish(shot.At(shot.width - 5, shot.height - 5)));
-    SaveScreenshot(dialog, "logo_dialog");
+    SaveScreenshot(dialog, "logo-dialog.png");
 
     // A file that cannot be decoded leaves no picture chosen and says so.
     PickName(dialog, "broken.jpg");
@@ -235,7 +235,7 @@ TEST_F(LogoDialogTest, ExitKeepsAnAppliedBandCleanRemovesItAndTheCloseBoxChanges
   EXPECT_GE(BandRowsInPanorama(), 400);
   FitPanoramaToWindow();
   RefreshPanoramaView();
-  SaveScreenshot(Shell.MainWindows[kWorkViewWindow], "panorama_with_logo");
+  SaveScreenshot(Shell.MainWindows[kWorkViewWindow], "panorama-with-logo.png");
 
   // A later opening: the preview shows the picture again; "Exit" forgets it, the band stays.
   OpenWithCtrlA([](Window dialog) {

@@ -243,10 +243,10 @@ TEST_F(OptionsDialogTest, OwnerDrawnButtonsShowTheBlueRampAndTheGreenOneWhilePre
                    kOptionsCurrentPosition, kOptionsBrowseLoad, kOptionsBrowseSave}) {
       EXPECT_STREQ(RampAt(CaptureWindow(Field(dialog, id))), "blue") << id;
     }
+    SaveScreenshot(dialog, "options-dialog.png");
     const Window ok = Field(dialog, kOptionsOk);
     Press(ok);
     EXPECT_STREQ(RampAt(CaptureWindow(ok)), "green");
-    SaveScreenshot(dialog, "options_dialog");
     Release(ok);
   });
   ShowOptionsDialog();
