@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/parallel.h"
@@ -78,10 +79,13 @@ void BuildLogoStrip() {
     stripBytes = int64_t{4} * width * height;
   }
   const int rowCells = width + 4;
-  std::vector<uint32_t> bandRows(static_cast<size_t>(rowCells) * job.DstHeight, 0);
+  // Not cleared: only the pixels the resampler writes are read back, without their
+  // fourth byte, which it leaves as it was (0 in a cleared strip).
+  const std::unique_ptr<uint32_t[]> bandRows =
+      std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(rowCells) * job.DstHeight);
   job.DstWidth = rowCells;
   job.DstStride = 4 * rowCells;
-  job.DstPixels = bandRows.data();
+  job.DstPixels = bandRows.get();
   job.SrcWidth = Logo.BandWidth + 4;
   job.SrcHeight = Logo.BandHeight;
   job.SrcStride = 4 * Logo.BandWidth;
@@ -104,17 +108,24 @@ void BuildLogoStrip() {
   const int stripRows = static_cast<int>(
       std::min<int64_t>(job.DstHeight + 1, (stripCells + static_cast<size_t>(width) - 1) / width));
   // Strip cell (y, x): row y's pixel x when written; for x < 4 else row y - 1's pixel
-  // x + W when that one was written; else 0.
+  // x + W when that one was written; else 0 (as the strip was cleared).
   ParallelBands(stripRows, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const size_t base = static_cast<size_t>(y) * width;
+      const int cells = static_cast<int>(std::min<size_t>(width, stripCells - base));
+      uint32_t* out = strip + base;
       const bool own = y < job.DstHeight && bandRowsWritten.Holds(y);
-      const bool below = y >= 1 && bandRowsWritten.Holds(y - 1);
-      for (int x = 0; x < width && base + x < stripCells; ++x) {
-        if (own && columns.Holds(x)) {
-          strip[base + x] = bandRows[static_cast<size_t>(y) * rowCells + x];
-        } else if (x < 4 && below && columns.Holds(x + width)) {
-          strip[base + x] = bandRows[static_cast<size_t>(y - 1) * rowCells + x + width];
+      if (own) {
+        const uint32_t* in = bandRows.get() + static_cast<size_t>(y) * rowCells;
+        const int last = std::min(columns.last + 1, cells);
+        for (int x = std::max(columns.first, 0); x < last; ++x)
+          out[x] = in[x] & 0x00FFFFFFu;
+      }
+      if (y >= 1 && bandRowsWritten.Holds(y - 1)) {
+        const uint32_t* below = bandRows.get() + static_cast<size_t>(y - 1) * rowCells + width;
+        for (int x = 0; x < std::min(4, cells); ++x) {
+          if (!(own && columns.Holds(x)) && columns.Holds(x + width))
+            out[x] = below[x] & 0x00FFFFFFu;
         }
       }
     }
