@@ -147,9 +147,14 @@ void ApplyLogo() {
   Logo.BandPicture.resize(Logo.LogoPicture.size() + kBandPadding, 0);
   Logo.BandWidth = Logo.LogoWidth;
   Logo.BandHeight = Logo.LogoHeight;
+  // Busy from the first resampled row to the repainted views: the message pump runs
+  // meanwhile, and no command may start a projection or change the panorama inside it.
+  const int32_t wasBusy = Engine.BusyFlag;
+  Engine.BusyFlag = 1;
   BuildLogoStrip();
   ComposePanorama();
   TheHost().RefreshPanoramaView();
+  Engine.BusyFlag = wasBusy;
 }
 
 void StampLogoStrip() {
