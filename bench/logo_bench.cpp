@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "base/parallel.h"
 #include "base/pixel_image.h"
 #include "engine/host.h"
 #include "engine/remap.h"
@@ -26,6 +28,13 @@ namespace {
 
 constexpr int kBandWidth = 3138, kBandHeight = 322;
 constexpr int kPanoramaWidth = 12000;
+
+// Argument 1: one core (the reference, and a figure that a busy machine does not skew);
+// 0: every core.
+void UseWorkers(const benchmark::State& state) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  SetWorkerCount(state.range(0) == 0 ? cores : static_cast<int>(state.range(0)));
+}
 
 // The converter's band: a picture of its size with rows bottom-up and two zero rows.
 void ChooseBand() {
@@ -46,6 +55,7 @@ void ChooseBand() {
 }
 
 void BM_BuildLogoStrip12000(benchmark::State& state) {
+  UseWorkers(state);
   Engine.PanoramaWidth = kPanoramaWidth;
   Engine.PanoramaHeight = kPanoramaWidth / 2;
   ChooseBand();
@@ -56,11 +66,12 @@ void BM_BuildLogoStrip12000(benchmark::State& state) {
   state.counters["strip_rows"] =
       static_cast<double>(Logo.LogoStrip.size()) / (4.0 * kPanoramaWidth);
 }
-BENCHMARK(BM_BuildLogoStrip12000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildLogoStrip12000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The resampler's share of the band: one uniform-scale run of the band's geometry into
 // rows of their own, its buffers reused.
 void BM_BandResampleOnly12000(benchmark::State& state) {
+  UseWorkers(state);
   const float s = static_cast<float>(static_cast<long double>(kBandWidth) / kPanoramaWidth);
   const int rows = 1230;  // the nearest integer to 322 / s - 1
   std::vector<uint32_t> dst(static_cast<size_t>(kPanoramaWidth + 4) * rows);
@@ -80,9 +91,10 @@ void BM_BandResampleOnly12000(benchmark::State& state) {
     RemapImage(job);
   Engine.ProjectionMode = 0;
 }
-BENCHMARK(BM_BandResampleOnly12000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BandResampleOnly12000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyLogo12000(benchmark::State& state) {
+  UseWorkers(state);
   if (Engine.FisheyeSize != kPanoramaWidth / 2 &&
       !AllocateWorkImages(kPanoramaWidth / 2, kPanoramaWidth / 2)) {
     state.SkipWithError("the work images could not be allocated");
@@ -92,7 +104,7 @@ void BM_ApplyLogo12000(benchmark::State& state) {
   for (auto _ : state)
     ApplyLogo();
 }
-BENCHMARK(BM_ApplyLogo12000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyLogo12000)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the command to the dialog on the screen: built, filled and shown, its first
 // messages pumped; then it is closed.
