@@ -1,8 +1,16 @@
 #include "shell/logo_strip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "base/parallel.h"
+#include "base/rounding.h"
+#include "engine/compose.h"
+#include "engine/host.h"
+#include "engine/remap.h"
 #include "engine/state.h"
 
 namespace qvx {
@@ -13,9 +21,150 @@ void ResetLogoState() {
   Logo = LogoState{};
 }
 
+namespace {
+
+// The nearest integer, an exact half to the even neighbour (the default rounding mode).
+int64_t Nearest(long double value) {
+  return static_cast<int64_t>(std::nearbyint(value));
+}
+
+// Bytes beyond the band picture's two zero rows: the sampler's four extra columns reach
+// up to three pixels past them when the picture is one pixel wide.
+constexpr size_t kBandPadding = 16;
+
+// The pixels of one axis that the resampler writes under a uniform scale: those whose
+// 4 x 4 block lies inside the source, by the resampler's own arithmetic. Under a uniform
+// scale a pixel is written when both its column and its row are; the written ones of an
+// axis are one run, first..last (empty when last < first).
+struct WrittenRun {
+  int first = 0, last = -1;
+  bool Holds(int i) const { return i >= first && i <= last; }
+};
+WrittenRun WrittenPixels(int dstSize, int srcSize, float scale) {
+  const float c = static_cast<float>(dstSize) / 2.0f - 0.5f;
+  const float s0 = static_cast<float>(srcSize) / 2.0f - 0.5f;
+  WrittenRun run;
+  bool found = false;
+  for (int i = 0; i < dstSize; ++i) {
+    const float o = MapUniformScale(static_cast<float>(i) - c, 0.0f, scale).ox;
+    const int32_t n = RoundToInt(s0 + o);
+    if (n < 1 || int64_t{n} > int64_t{srcSize} - 3) continue;
+    if (!found) run.first = i;
+    found = true;
+    run.last = i;
+  }
+  return run;
+}
+
+}  // namespace
+
+// The band's rows are W + 4 pixels long but W apart in the strip: each row runs four
+// pixels into the next one, which is written after it, so the next row's first pixels
+// keep the overrun where the next row itself writes nothing (its column 0 and the
+// source's extra columns). The resampler runs rows in parallel, so it writes into rows
+// of their own here, and the strip is assembled from them in that order.
+void BuildLogoStrip() {
+  const int32_t width = Engine.PanoramaWidth;
+  const int32_t height = Engine.PanoramaHeight;
+  const float s = static_cast<float>(static_cast<long double>(Logo.BandWidth) / width);
+  const long double rows = Logo.BandHeight / static_cast<long double>(s);
+
+  RemapJobRecord job;
+  int64_t stripBytes = 0;
+  if (rows <= height) {
+    job.DstHeight = static_cast<int32_t>(std::max<int64_t>(Nearest(rows - 1), 0));
+    stripBytes = Nearest(rows * width * 4);
+  } else {
+    job.DstHeight = height - 1;
+    stripBytes = int64_t{4} * width * height;
+  }
+  const int rowCells = width + 4;
+  // Not cleared: only the pixels the resampler writes are read back, without their
+  // fourth byte, which it leaves as it was (0 in a cleared strip).
+  const std::unique_ptr<uint32_t[]> bandRows =
+      std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(rowCells) * job.DstHeight);
+  job.DstWidth = rowCells;
+  job.DstStride = 4 * rowCells;
+  job.DstPixels = bandRows.get();
+  job.SrcWidth = Logo.BandWidth + 4;
+  job.SrcHeight = Logo.BandHeight;
+  job.SrcStride = 4 * Logo.BandWidth;
+  job.SrcPixels = reinterpret_cast<const uint32_t*>(Logo.BandPicture.data());
+  job.Scale = s;
+
+  const int32_t wasBusy = Engine.BusyFlag;
+  Engine.BusyFlag = 1;
+  Engine.ProjectionMode = kProjectUniformScale;
+  RemapImage(job);
+  Engine.ProjectionMode = kProjectSphereToFisheye;
+  Engine.BusyFlag = wasBusy;
+
+  const WrittenRun columns = WrittenPixels(job.DstWidth, job.SrcWidth, s);
+  const WrittenRun bandRowsWritten = WrittenPixels(job.DstHeight, job.SrcHeight, s);
+  // Whole cells first; the strip is then cut to its byte count, inside a cell as a rule.
+  const size_t stripCells = static_cast<size_t>(stripBytes + 3) / 4;
+  Logo.LogoStrip.assign(stripCells * 4, 0);
+  uint32_t* strip = reinterpret_cast<uint32_t*>(Logo.LogoStrip.data());
+  const int stripRows = static_cast<int>(
+      std::min<int64_t>(job.DstHeight + 1, (stripCells + static_cast<size_t>(width) - 1) / width));
+  // Strip cell (y, x): row y's pixel x when written; for x < 4 else row y - 1's pixel
+  // x + W when that one was written; else 0 (as the strip was cleared).
+  ParallelBands(stripRows, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const size_t base = static_cast<size_t>(y) * width;
+      const int cells = static_cast<int>(std::min<size_t>(width, stripCells - base));
+      uint32_t* out = strip + base;
+      const bool own = y < job.DstHeight && bandRowsWritten.Holds(y);
+      if (own) {
+        const uint32_t* in = bandRows.get() + static_cast<size_t>(y) * rowCells;
+        const int last = std::min(columns.last + 1, cells);
+        for (int x = std::max(columns.first, 0); x < last; ++x)
+          out[x] = in[x] & 0x00FFFFFFu;
+      }
+      if (y >= 1 && bandRowsWritten.Holds(y - 1)) {
+        const uint32_t* below = bandRows.get() + static_cast<size_t>(y - 1) * rowCells + width;
+        for (int x = 0; x < std::min(4, cells); ++x) {
+          if (!(own && columns.Holds(x)) && columns.Holds(x + width))
+            out[x] = below[x] & 0x00FFFFFFu;
+        }
+      }
+    }
+  });
+  Logo.LogoStrip.resize(static_cast<size_t>(stripBytes));
+  Logo.StripPanoramaWidth = width;
+  Logo.StripPanoramaHeight = height;
+}
+
+void ApplyLogo() {
+  if (Logo.LogoSelected == 0 || Logo.LogoPicture.empty()) return;
+  if (Engine.Panorama.Empty() || Engine.PanoramaWidth <= 0 || Engine.PanoramaHeight <= 0 ||
+      Logo.LogoWidth <= 0 || Logo.LogoHeight <= 0) {
+    TheHost().ShowMessage("Add a logo",
+                          "The logo picture cannot be scaled: there is no panorama to put it on.");
+    return;
+  }
+  Logo.BandPicture = Logo.LogoPicture;
+  Logo.BandPicture.resize(Logo.LogoPicture.size() + kBandPadding, 0);
+  Logo.BandWidth = Logo.LogoWidth;
+  Logo.BandHeight = Logo.LogoHeight;
+  // Busy from the first resampled row to the repainted views: the message pump runs
+  // meanwhile, and no command may start a projection or change the panorama inside it.
+  const int32_t wasBusy = Engine.BusyFlag;
+  Engine.BusyFlag = 1;
+  BuildLogoStrip();
+  ComposePanorama();
+  TheHost().RefreshPanoramaView();
+  Engine.BusyFlag = wasBusy;
+}
+
 void StampLogoStrip() {
   PixelImage& panorama = Engine.Panorama;
   if (Logo.LogoStrip.empty() || panorama.Empty()) return;
+  if (Logo.StripPanoramaWidth != Engine.PanoramaWidth ||
+      Logo.StripPanoramaHeight != Engine.PanoramaHeight) {
+    if (Logo.BandPicture.empty() || Engine.PanoramaWidth <= 0 || Engine.PanoramaHeight <= 0) return;
+    BuildLogoStrip();
+  }
   const size_t pictureBytes = static_cast<size_t>(panorama.StrideBytes()) * panorama.Height();
   std::memcpy(panorama.FirstPixel(), Logo.LogoStrip.data(),
               std::min(Logo.LogoStrip.size(), pictureBytes));

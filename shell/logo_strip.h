@@ -6,6 +6,10 @@
 // picture scaled to the panorama width, bottom row first, often not a whole number of
 // rows. Both are empty while nothing is chosen or applied; the strip lives on across new
 // panoramas and sets until the dialog's "Clean" empties it.
+//
+// The strip keeps its own copy of the picture it was made from (the band picture) and
+// the panorama size it was made for: a later panorama of another size gets the band
+// scaled anew, never a strip of another width stamped sheared.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +22,38 @@ struct LogoState {
   int32_t LogoWidth = 0;  // 0: no picture chosen
   int32_t LogoHeight = 0;
   std::vector<uint8_t> LogoStrip;
+  // 1 once "Select Image" was pressed; ApplyLogo does nothing before.
+  int32_t LogoSelected = 0;
+
+  // The picture LogoStrip was scaled from (LogoPicture when it was applied, with zero
+  // bytes after it for the sampler's reach), and the panorama size the strip was made for.
+  std::vector<uint8_t> BandPicture;
+  int32_t BandWidth = 0;
+  int32_t BandHeight = 0;
+  int32_t StripPanoramaWidth = 0;
+  int32_t StripPanoramaHeight = 0;
 };
 
 extern LogoState Logo;
 
 void ResetLogoState();
 
-// Copies LogoStrip byte for byte over the panorama from its first pixel on. A strip made
-// for a wider panorama, or taller than the panorama, is cut at the panorama's last
-// picture row: the stamp never reaches the spare rows or beyond.
+// "Select Image" made it: scales LogoPicture uniformly to the panorama's width into
+// LogoStrip (the resampler's uniform scale, s = LogoWidth / PanoramaWidth), then
+// recomposes and refreshes the views. Does nothing while LogoSelected is 0 or no picture
+// is chosen; without a panorama the user is told that the picture cannot be scaled. The
+// program is busy meanwhile, so no command can start another resample inside it.
+void ApplyLogo();
+
+// Scales the band picture to the present panorama into LogoStrip, without recomposing.
+// The band is LogoHeight / s rows high (a nearest-integer byte count, so the last row is
+// usually partial); a band taller than the panorama is made exactly as high as the
+// panorama, with the picture's middle rows at its middle.
+void BuildLogoStrip();
+
+// Copies LogoStrip byte for byte over the panorama from its first pixel on; a strip made
+// for a panorama of another size is first made anew for this one. It never reaches past
+// the panorama's last picture row.
 void StampLogoStrip();
 
 }  // namespace qvx

@@ -13,6 +13,8 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "shell/about_box.h"
+#include "shell/logo_dialog.h"
+#include "shell/options_dialog.h"
 #include "shell/product_texts.h"
 #include "shell/set_dialog.h"
 #include "shell/settings_file.h"
@@ -117,6 +119,18 @@ void DispatchCommand(Window window, int command) {
       Engine.PendingAction = kActionNone;
       RunPendingAutoStep();
       SavePanoramaAs(window, SettingsText(Settings.SaveDir), "Save OV frame");
+      break;
+    case kCmdAddLogo:
+      if (Shell.LogoDialogRunning == 1) break;
+      Shell.LogoDialogRunning = 1;
+      AddLogoDialog();
+      Shell.LogoDialogRunning = 0;
+      break;
+    case kCmdOptions:
+      if (Shell.OptionsDialogRunning == 1) break;
+      Shell.OptionsDialogRunning = 1;
+      ShowOptionsDialog();
+      Shell.OptionsDialogRunning = 0;
       break;
     case kCmdSharpen:
       SharpenPanorama();

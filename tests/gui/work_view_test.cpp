@@ -336,6 +336,8 @@ TEST_F(WorkViewWindowTest, ComposeStampsTheLogoAndRepaintsTheViewThroughTheShell
     }
   }
   Logo.LogoStrip.assign(static_cast<size_t>(W) * 4 * 10, 0xFF);  // ten white rows
+  Logo.StripPanoramaWidth = W;
+  Logo.StripPanoramaHeight = H;
   Engine.WorkArea = kWorkAreaRect2;
   FitPanoramaToWindow();
   ComposePanorama();

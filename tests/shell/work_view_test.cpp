@@ -266,12 +266,14 @@ TEST_F(WorkViewTest, LogoStripIsStampedOverTheBottomRowsWithinThePanorama) {
     size_t stripBytes;
     size_t stamped;
   };
-  // Half a row; more than the picture (a strip made for a wider panorama).
+  // Half a row; more than the picture.
   const Case cases[] = {{0, 0}, {240, 240}, {pictureBytes + 4000, pictureBytes}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stripBytes);
     test::Fill(Engine.Panorama, test::kUntouched);
     Logo.LogoStrip.assign(c.stripBytes, 0xAB);
+    Logo.StripPanoramaWidth = 120;
+    Logo.StripPanoramaHeight = 60;
     RefreshPanoramaView();
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(Engine.Panorama.FirstPixel());
     size_t stamped = 0;

@@ -1,0 +1,200 @@
+#include "shell/logo_dialog.h"
+
+#include <cstring>
+
+#include "codecs/decode.h"
+#include "codecs/decoded_picture.h"
+#include "engine/compose.h"
+#include "engine/host.h"
+#include "engine/state.h"
+#include "platform/canvas.h"
+#include "platform/files.h"
+#include "shell/blanks.h"
+#include "shell/gradient_button.h"
+#include "shell/logo_strip.h"
+#include "shell/main_window.h"
+#include "shell/set_dialog.h"
+#include "shell/set_names.h"
+#include "shell/shell_state.h"
+#include "shell/ui_services.h"
+
+namespace qvx {
+
+using namespace ui;
+
+LogoDialogData LogoDialog;
+
+namespace {
+
+constexpr uint32_t kLabelText = RGB(50, 60, 100);
+// How the dialog ended, for what follows it.
+constexpr intptr_t kLogoSelected = 100, kLogoCleaned = 101;
+
+Window Item(Window dialog, int id) {
+  return GetDlgItem(dialog, id);
+}
+
+Window BuildLogoDialog() {
+  const Window dialog = CreateDialog(
+      {"Add a logo:   " + Shell.LogoFolder, 94, -11, 582, 198, WS_CAPTION | WS_SYSMENU},
+      Shell.MainWindows[kMainWindow]);
+  SetIcon(dialog, LoadIconResource("Video"));
+  SetColours(dialog, RGB(255, 0, 0), RGB(180, 180, 160));
+  const Window pane = CreateChildDialog(dialog, 5, 18, 572, 40,
+                                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN);
+  SetColours(pane, kDefaultColour, RGB(0, 0, 0));
+  LogoDialog.LogoPreviewHandle = pane;
+
+  auto control = [&](ControlClass cls, int id, const std::string& text, int x, int y, int w, int h,
+                     uint32_t style, uint32_t exStyle = 0) {
+    return CreateControl(dialog, {cls, id, text, x, y, w, h, style, exStyle});
+  };
+  SetColours(control(ControlClass::ListBox, kLogoFileList, "", 5, 78, 300, 130,
+                     LBS_SORT | LBS_NOTIFY | LBS_DISABLENOSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE),
+             RGB(0, 0, 0), RGB(200, 200, 150));
+  SetColours(control(ControlClass::Static, kLogoTitleLabel, "Logotype Image", 10, 5, 80, 11, 0),
+             kLabelText, kTransparent);
+  SetColours(control(ControlClass::Static, kLogoListLabel, "The list of a Logotype Images", 85, 64,
+                     120, 11, 0),
+             kLabelText, kTransparent);
+  SetColours(control(ControlClass::Static, kLogoSizeLabel, "Size of Image :", 470, 147, 100, 11,
+                     SS_CENTER | SS_SUNKEN),
+             RGB(0, 255, 0), RGB(0, 0, 0));
+  control(ControlClass::Button, kLogoBrowseButton, "Browse...", 10, 63, 70, 12, BS_OWNERDRAW,
+          WS_EX_STATICEDGE);
+  control(ControlClass::Button, kLogoSelectButton, "Select Image", 470, 160, 100, 12, BS_OWNERDRAW,
+          WS_EX_STATICEDGE);
+  control(ControlClass::Button, kLogoExitButton, "Exit", 470, 175, 100, 12, BS_OWNERDRAW,
+          WS_EX_STATICEDGE);
+  control(ControlClass::Button, kLogoCleanButton, "Clean", 368, 175, 100, 12, BS_OWNERDRAW,
+          WS_EX_STATICEDGE);
+  return dialog;
+}
+
+void RepaintPane() {
+  InvalidateRect(LogoDialog.LogoPreviewHandle, nullptr, true);
+  UpdateWindow(LogoDialog.LogoPreviewHandle);
+}
+
+void ForgetLogoPicture() {
+  Logo.LogoWidth = 0;
+  Logo.LogoHeight = 0;
+  Logo.LogoPicture.clear();
+}
+
+void BrowseLogoFolder(Window dialog) {
+  const std::string folder = BrowseForFolder(dialog, Shell.LogoFolder);
+  if (TrimBlanks(folder).empty()) return;
+  Shell.LogoFolder = FolderLabelText(folder);
+  ListImageFiles(dialog, 1);
+  Decoded.DecodedPicture.Clear();
+  RepaintPane();
+}
+
+// The picture of the selected list entry becomes the logo. A file that cannot be
+// decoded leaves no picture chosen and says so in the size label.
+void ChooseListedPicture(Window dialog) {
+  SetCursor(LoadStandardCursor(StandardCursor::Wait));
+  const Window list = Item(dialog, kLogoFileList);
+  const std::string name = GetItemText(list, GetCurSel(list));
+  const std::string path = OnDiskPath(Shell.LogoFolder + name);
+  if (name.empty() || !platform::FileExists(path)) return;
+  if (!DecodePictureFile(path)) {
+    ForgetLogoPicture();
+    RepaintPane();
+    SetWindowText(Item(dialog, kLogoSizeLabel), kLogoUnreadableText);
+    return;
+  }
+  const int width = Decoded.DecodedWidth;
+  const int height = Decoded.DecodedHeight;
+  const size_t bytes = static_cast<size_t>(width) * (height + 2) * 4;
+  Logo.LogoPicture.resize(bytes);
+  std::memcpy(Logo.LogoPicture.data(), Decoded.DecodedPicture.FirstPixel(), bytes);
+  Logo.LogoWidth = width;
+  Logo.LogoHeight = height;
+  RepaintPane();
+  SetWindowText(Item(dialog, kLogoSizeLabel), LogoSizeText(width, height));
+}
+
+}  // namespace
+
+std::string LogoSizeText(int width, int height) {
+  return "Size of Image : " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+intptr_t LogoPreviewPaintProc(Window pane, const Message& m) {
+  if (m.msg != WM_PAINT || Logo.LogoWidth <= 0 || Logo.LogoHeight <= 0) return 0;
+  if (Logo.LogoWidth > 2 * static_cast<int64_t>(Logo.LogoHeight)) {
+    const Rect client = GetClientRect(pane);
+    m.canvas->StretchHalftone(client, {reinterpret_cast<const uint32_t*>(Logo.LogoPicture.data()),
+                                       Logo.LogoWidth, Logo.LogoHeight, Logo.LogoWidth, true});
+  } else {
+    m.canvas->TextOut(kNotALogoX, kNotALogoY, kNotALogoText);
+  }
+  return 0;
+}
+
+intptr_t AddLogoDialogProc(Window dialog, const Message& m) {
+  switch (m.msg) {
+    case WM_DRAWITEM:
+      if (m.id == kLogoBrowseButton || m.id == kLogoSelectButton || m.id == kLogoExitButton ||
+          m.id == kLogoCleanButton) {
+        DrawGradientButton(m);
+        return 0;
+      }
+      return 1;
+    case WM_SYSCOMMAND:
+      if (m.code == SC_CLOSE) PlayResourceSound("mouse", "sound11");
+      return 0;  // the close box ends the dialog and changes nothing else
+    case WM_COMMAND:
+      break;
+    default:
+      return 0;
+  }
+  if (m.id == kLogoFileList && m.code == LBN_SELCHANGE) {
+    ChooseListedPicture(dialog);
+    return 0;
+  }
+  if (m.code != BN_CLICKED) return 0;
+  PlayResourceSound("mouse", "sound11");
+  switch (m.id) {
+    case kLogoBrowseButton:
+      BrowseLogoFolder(dialog);
+      break;
+    case kLogoExitButton:
+      ForgetLogoPicture();
+      EndDialog(dialog, IDCANCEL);
+      break;
+    case kLogoSelectButton:
+      Logo.LogoSelected = 1;
+      EndDialog(dialog, kLogoSelected);
+      break;
+    case kLogoCleanButton:
+      ForgetLogoPicture();
+      Logo.LogoStrip.clear();
+      Logo.BandPicture.clear();
+      EndDialog(dialog, kLogoCleaned);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void AddLogoDialog() {
+  const Window dialog = BuildLogoDialog();
+  Decoded.DecodedPicture.Clear();
+  ListImageFiles(dialog, 1);
+  ShowModeless(LogoDialog.LogoPreviewHandle, LogoPreviewPaintProc);
+  const intptr_t result = RunModal(dialog, AddLogoDialogProc);
+  LogoDialog.LogoPreviewHandle = kNoWindow;
+  if (result == kLogoSelected) {
+    UpdateToolsPanels();
+    TheHost().RefreshPanoramaView();
+    ApplyLogo();
+  } else if (result == kLogoCleaned && !Engine.Panorama.Empty()) {
+    ComposePanorama();
+  }
+}
+
+}  // namespace qvx

@@ -1,0 +1,295 @@
+// The "Add a logo" dialog through its real windows: the list of the logo folder, the
+// preview pane and the size label, "Select Image" putting the band on panoramas of two
+// widths (and into the saved JPEG), "Clean", "Exit", the close box, and a file that
+// cannot be decoded.
+#include "shell/logo_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/pixel_image.h"
+#include "engine/compose.h"
+#include "engine/panorama_save.h"
+#include "engine/state.h"
+#include "platform/automation.h"
+#include "platform/files.h"
+#include "shell/logo_strip.h"
+#include "shell/main_window.h"
+#include "shell/shell_state.h"
+#include "shell/work_view.h"
+#include "tests/engine/compose_fixture.h"
+#include "tests/gui/dialog_fixture.h"
+#include "tests/support/libjpeg_decode.h"
+#include "tests/support/libjpeg_encode.h"
+
+namespace qvx::test {
+namespace {
+
+using namespace ui;
+using namespace ui::automation;
+
+constexpr uint32_t kBandRed = RGB(230, 20, 30);
+
+// A picture file of one colour.
+void WritePicture(const std::string& path, int width, int height, uint32_t colour) {
+  PixelImage picture;
+  ASSERT_TRUE(picture.Allocate(width, height, 0, 0));
+  Fill(picture, colour);
+  const std::vector<uint8_t> bytes = EncodeWithLibjpeg(picture.View());
+  ASSERT_TRUE(platform::WriteWholeFile(path, bytes.data(), bytes.size()));
+}
+
+bool Reddish(uint32_t c) {
+  return (c >> 16 & 255) > 180 && (c >> 8 & 255) < 80 && (c & 255) < 90;
+}
+
+// A landscape around the whole panorama (y from the bottom): sky, hills and ground.
+uint32_t Landscape(int x, int y, int w, int h) {
+  const double u = static_cast<double>(x) / w, v = static_cast<double>(y) / h;
+  const double pi = 3.14159265358979;
+  const double hills = 0.38 + 0.06 * std::sin(u * 6 * pi) + 0.03 * std::sin(u * 22 * pi + 1);
+  if (v > hills) {
+    const double t = (v - hills) / (1 - hills);
+    return RGB(static_cast<int>(170 - 120 * t), static_cast<int>(200 - 110 * t),
+               static_cast<int>(240 - 60 * t));
+  }
+  if (v > 0.3) return RGB(70, 110 + static_cast<int>(40 * std::sin(u * 90)), 60);
+  return RGB(static_cast<int>(120 + 130 * v), static_cast<int>(100 + 100 * v),
+             static_cast<int>(70 + 30 * v));
+}
+
+// A set of side s whose rectangles are cut from the landscape where they are placed.
+void SetUpLandscapeSet(int s) {
+  SetUpWorkSet(s);
+  const int W = Engine.PanoramaWidth, H = Engine.PanoramaHeight, half = Engine.HalfSize;
+  const int first[3] = {0, Engine.Rect2X - 1, Engine.Rect3X - 1};
+  for (int k = 0; k < 3; ++k) {
+    for (int r = 1; r <= s; ++r) {
+      for (int c = 1; c <= s; ++c) {
+        const int x = k == 0 ? (c <= half ? Engine.Rect1LeftHalfX + c : c - half) : first[k] + c;
+        WorkRectOf(k + 1).At(c, r) = Landscape((x - 1 + W) % W, std::min(r, H), W, H);
+      }
+    }
+  }
+  ComposePanorama();
+}
+
+class LogoDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    ResetLogoState();
+    main = ShowMainWindow();
+    EnableLoadedSetCommands();
+  }
+  void TearDown() override {
+    ResetLogoState();
+    DialogTest::TearDown();
+  }
+  std::string Caption() const { return "Add a logo:   " + Shell.LogoFolder; }
+  // Opens the dialog with Ctrl+A; `actions` run inside it.
+  void OpenWithCtrlA(std::function<void(Window)> actions) {
+    WithWindow(Caption(), std::move(actions));
+    PressKey(main, 'A', FCONTROL);
+    EXPECT_EQ(FindWindowByCaption(Caption()), kNoWindow);
+    EXPECT_EQ(Shell.LogoDialogRunning, 0);
+  }
+  // Picks the list entry `name` of the dialog.
+  static void PickName(Window dialog, const std::string& name) {
+    const Window list = FindControl(dialog, kLogoFileList);
+    for (int i = 0; i < GetCount(list); ++i) {
+      if (GetItemText(list, i) == name) {
+        Pick(list, i);
+        return;
+      }
+    }
+    ADD_FAILURE() << name << " is not listed";
+  }
+  // The bottom rows of the panorama that show the band, the bottom row (which lies under
+  // the resampler's edge and stays black) counted with them.
+  static int BandRowsInPanorama() {
+    int rows = 1;
+    while (rows < Engine.PanoramaHeight &&
+           Reddish(Engine.Panorama.At(Engine.PanoramaWidth / 2, rows + 1)))
+      ++rows;
+    return rows;
+  }
+
+  Window main{};
+};
+
+TEST_F(LogoDialogTest, SelectImagePutsTheBandOnPanoramasOfTwoWidthsAndIntoTheSavedJpeg) {
+  WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
+  struct Case {
+    int width;
+    int resampledRows;  // rows the resampler runs: the nearest integer to 322 / s - 1
+  };
+  for (const Case c : {Case{4000, 409}, Case{3000, 307}}) {
+    SCOPED_TRACE(c.width);
+    ResetEngineState();
+    SetUpWorkSet(c.width / 2);
+    OpenWithCtrlA([](Window dialog) {
+      EXPECT_EQ(Shell.LogoDialogRunning, 1);
+      PickName(dialog, "band.jpg");
+      EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image : 3138x322");
+      Click(FindControl(dialog, kLogoSelectButton));
+    });
+    EXPECT_EQ(Logo.LogoSelected, 1);
+    const float s = static_cast<float>(3138.0L / c.width);
+    EXPECT_EQ(Logo.LogoStrip.size(),
+              static_cast<size_t>(std::nearbyint(322 / static_cast<long double>(s) * c.width * 4)));
+    // The resampled rows show the band but for the edge rows whose samples reach
+    // outside the picture; above them the panorama as composed.
+    const int rows = BandRowsInPanorama();
+    EXPECT_GE(rows, c.resampledRows - 3);
+    EXPECT_LE(rows, c.resampledRows);
+    EXPECT_FALSE(Reddish(Engine.Panorama.At(c.width / 2, c.resampledRows + 2)));
+
+    const std::string jpeg = folder.File("pano" + std::to_string(c.width) + ".jpg");
+    ASSERT_EQ(SavePanoramaJpeg(jpeg), 1);
+    RgbPicture saved;
+    std::string error;
+    ASSERT_TRUE(DecodeWithLibjpeg(ReadWholeFile(jpeg), saved, error)) << error;
+    ASSERT_EQ(saved.width, c.width);
+    auto pixel = [&](int rowFromBottom) {
+      const size_t i =
+          (static_cast<size_t>(saved.height - 1 - rowFromBottom) * saved.width + saved.width / 2) *
+          3;
+      return RGB(saved.rgb[i], saved.rgb[i + 1], saved.rgb[i + 2]);
+    };
+    EXPECT_TRUE(Reddish(pixel(10)));
+    EXPECT_TRUE(Reddish(pixel(c.resampledRows - 10)));
+    EXPECT_FALSE(Reddish(pixel(c.resampledRows + 10)));
+  }
+}
+
+TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTall) {
+  WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
+  WritePicture(folder.File("square.jpg"), 500, 500, RGB(20, 200, 40));
+  WritePicture(folder.File("twice.jpg"), 1000, 500, RGB(20, 200, 40));
+  const std::vector<uint8_t> junk(300, 0x5A);
+  ASSERT_TRUE(platform::WriteWholeFile(folder.File("broken.jpg"), junk.data(), junk.size()));
+  WithWindow(Caption(), [this](Window dialog) {
+    const Window list = FindControl(dialog, kLogoFileList);
+    ASSERT_EQ(GetCount(list), 4);
+    EXPECT_EQ(GetItemText(list, 0), "band.jpg");
+    const Window pane = LogoDialog.LogoPreviewHandle;
+    EXPECT_EQ(CaptureWindow(pane).At(100, 20), RGB(0, 0, 0)) << "black before a choice";
+    EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image :");
+    EXPECT_EQ(TextColour(FindControl(dialog, kLogoSizeLabel)), RGB(0, 255, 0));
+
+    // The refusal text at (360, 25) over the black pane.
+    auto textPixels = [&] {
+      const Capture shot = CaptureWindow(pane);
+      int lit = 0;
+      for (int y = 25; y < std::min(shot.height, 45); ++y)
+        for (int x = 360; x < std::min(shot.width, 520); ++x)
+          lit += shot.At(x, y) != RGB(0, 0, 0);
+      return std::pair<int, uint32_t>(lit, shot.At(100, 20));
+    };
+    for (const char* name : {"square.jpg", "twice.jpg"}) {
+      PickName(dialog, name);
+      const auto [lit, left] = textPixels();
+      EXPECT_GT(lit, 50) << name;
+      EXPECT_EQ(left, RGB(0, 0, 0)) << name;
+      EXPECT_EQ(CaptureWindow(pane).At(300, 5), RGB(0, 0, 0)) << name;
+    }
+    EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image : 1000x500");
+    PickName(dialog, "square.jpg");
+    EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image : 500x500");
+
+    PickName(dialog, "band.jpg");
+    const Capture shot = CaptureWindow(pane);
+    EXPECT_TRUE(Reddish(shot.At(100, 20)));
+    EXPECT_TRUE(Reddish(shot.At(shot.width - 5, shot.height - 5)));
+    SaveScreenshot(dialog, "logo-dialog.png");
+
+    // A file that cannot be decoded leaves no picture chosen and says so.
+    PickName(dialog, "broken.jpg");
+    EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), kLogoUnreadableText);
+    EXPECT_EQ(Logo.LogoWidth, 0);
+    EXPECT_TRUE(Logo.LogoPicture.empty());
+    EXPECT_EQ(CaptureWindow(pane).At(100, 20), RGB(0, 0, 0));
+    Click(FindControl(dialog, kLogoSelectButton));
+  });
+  SetUpWorkSet(500);
+  AddLogoDialog();
+  EXPECT_TRUE(Logo.LogoStrip.empty()) << "nothing chosen, nothing applied";
+}
+
+TEST_F(LogoDialogTest, ExitKeepsAnAppliedBandCleanRemovesItAndTheCloseBoxChangesNothing) {
+  WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
+  SetUpLandscapeSet(2000);  // 4000 x 2000
+  const std::vector<uint32_t> stitched = Cells(Engine.Panorama);
+  CreateViewWindows();
+  OpenWithCtrlA([](Window dialog) {
+    PickName(dialog, "band.jpg");
+    Click(FindControl(dialog, kLogoSelectButton));
+  });
+  ASSERT_FALSE(Logo.LogoStrip.empty());
+  EXPECT_GE(BandRowsInPanorama(), 400);
+  FitPanoramaToWindow();
+  RefreshPanoramaView();
+  SaveScreenshot(Shell.MainWindows[kWorkViewWindow], "panorama-with-logo.png");
+
+  // A later opening: the preview shows the picture again; "Exit" forgets it, the band stays.
+  OpenWithCtrlA([](Window dialog) {
+    EXPECT_EQ(Logo.LogoWidth, 3138);
+    EXPECT_TRUE(Reddish(CaptureWindow(LogoDialog.LogoPreviewHandle).At(100, 20)));
+    Click(FindControl(dialog, kLogoExitButton));
+  });
+  EXPECT_EQ(Logo.LogoWidth, 0);
+  EXPECT_TRUE(Logo.LogoPicture.empty());
+  ComposePanorama();
+  EXPECT_GE(BandRowsInPanorama(), 400);
+
+  // The close box: the chosen picture stays chosen, nothing is applied or removed.
+  OpenWithCtrlA([](Window dialog) {
+    PickName(dialog, "band.jpg");
+    Close(dialog);
+  });
+  EXPECT_EQ(Logo.LogoWidth, 3138);
+  EXPECT_FALSE(Logo.LogoStrip.empty());
+
+  OpenWithCtrlA([](Window dialog) { Click(FindControl(dialog, kLogoCleanButton)); });
+  EXPECT_TRUE(Logo.LogoStrip.empty());
+  EXPECT_EQ(Logo.LogoWidth, 0);
+  // Every pixel that the compose writes is the stitched one again (the few it leaves
+  // alone, kUntouched in the fixture, keep what was there).
+  const std::vector<uint32_t> after = Cells(Engine.Panorama);
+  int differing = 0;
+  for (size_t i = 0; i < after.size(); ++i)
+    differing += stitched[i] != kUntouched && after[i] != stitched[i];
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(LogoDialogTest, BrowseListsTheChosenFolderAndACancelledPickerChangesNothing) {
+  std::filesystem::create_directory(folder.File("logos"));
+  WritePicture(folder.File("logos/mark.jpg"), 640, 100, kBandRed);
+  WritePicture(folder.File("top.jpg"), 640, 100, kBandRed);
+  const std::string start = Shell.LogoFolder;
+  WithWindow(Caption(), [&](Window dialog) {
+    const Window list = FindControl(dialog, kLogoFileList);
+    EXPECT_EQ(GetItemText(list, 0), "top.jpg");
+    AnswerNextFolderPicker(std::nullopt);
+    Click(FindControl(dialog, kLogoBrowseButton));
+    EXPECT_EQ(Shell.LogoFolder, start);
+    EXPECT_EQ(GetCount(list), 1);
+    AnswerNextFolderPicker(folder.File("logos"));
+    Click(FindControl(dialog, kLogoBrowseButton));
+    EXPECT_EQ(Shell.LogoFolder, folder.File("logos") + "/");
+    ASSERT_EQ(GetCount(list), 1);
+    EXPECT_EQ(GetItemText(list, 0), "mark.jpg");
+    EXPECT_EQ(GetWindowText(dialog), "Add a logo:   " + start) << "the title keeps its folder";
+    Click(FindControl(dialog, kLogoExitButton));
+  });
+  AddLogoDialog();
+}
+
+}  // namespace
+}  // namespace qvx::test
