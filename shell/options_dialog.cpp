@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/seam_list.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
 #include "platform/files.h"
@@ -10,6 +11,7 @@
 #include "shell/options_numbers.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
+#include "shell/tools_panel.h"
 #include "shell/ui_services.h"
 
 namespace qvx {
@@ -191,7 +193,7 @@ std::string FieldText(Window dialog, int id) {
 }
 
 void FillLists(Window dialog) {
-  for (const char* seam : {".30", ".40", ".45", ".48"})
+  for (const std::string& seam : SeamListItems())
     AddString(Item(dialog, kOptionsSeamList), seam);
   for (const char* mode : {"Automatically", "Manually"})
     AddString(Item(dialog, kOptionsCompileList), mode);

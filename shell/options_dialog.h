@@ -30,9 +30,6 @@ inline constexpr int kOptionsRect3XField = 3300, kOptionsRect2XField = 3301,
 inline constexpr int kOptionsRunAutoModeBox = 3012, kOptionsRunAutoRotateBox = 3013,
                      kOptionsSoundOffBox = 3840, kOptionsRunAutoPositionBox = 3424,
                      kOptionsNormalizeBox = 3425, kOptionsDrumImagesBox = 3475;
-// The seam list of a tools panel, kept in line with the dialog's.
-inline constexpr int kToolsSeamList = 604;
-
 // The longest folder text a settings field holds (a zero byte ends it).
 inline constexpr int kMaxFolderText = 259;
 

@@ -225,8 +225,11 @@ TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTa
 TEST_F(LogoDialogTest, ExitKeepsAnAppliedBandCleanRemovesItAndTheCloseBoxChangesNothing) {
   WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
   SetUpLandscapeSet(2000);  // 4000 x 2000
-  const std::vector<uint32_t> stitched = Cells(Engine.Panorama);
   CreateViewWindows();
+  // The tools panels set the seam size and colour levels as they are built: the panorama
+  // to return to is the one composed with them.
+  ComposePanorama();
+  const std::vector<uint32_t> stitched = Cells(Engine.Panorama);
   OpenWithCtrlA([](Window dialog) {
     PickName(dialog, "band.jpg");
     Click(FindControl(dialog, kLogoSelectButton));

@@ -17,6 +17,7 @@
 #include "shell/main_window.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
+#include "shell/tools_panel.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/support/libjpeg_decode.h"
 
