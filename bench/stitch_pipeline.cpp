@@ -6,8 +6,9 @@
 // Runs what the stitcher does after "Open Fisheyes" in the automatic mode with auto-lock
 // on (every other setting at its built-in value): the circle detected from all shots,
 // each shot decoded, cut with the square centred on the detected circle, lens-scaled into
-// its slot, then the preview, the full projection, compose and seams; the panorama is
-// written as JPEG or BMP by the extension of --out. Prints one "name: value" a line.
+// its slot, then the preview, the full projection, compose and seams; the panorama (with
+// two fisheyes its 2:1 save frame) is written as JPEG or BMP by the extension of --out. Prints one
+// "name: value" a line.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -108,6 +109,10 @@ int main(int argc, char** argv) {
   std::printf("total: %.3f s\n", std::chrono::duration<double>(Clock::now() - start).count());
   std::printf("fisheye size: %d\n", qvx::Engine.FisheyeSize);
   std::printf("panorama: %d x %d\n", qvx::Engine.PanoramaWidth, qvx::Engine.PanoramaHeight);
+  // The two-fisheye build writes its 2:1 save frame, the three-fisheye build the panorama.
+  std::printf(
+      "saved: %d x %d\n", qvx::Engine.PanoramaWidth,
+      fisheyes == 2 ? qvx::SaveFrameHeight(qvx::Engine.PanoramaWidth) : qvx::Engine.PanoramaHeight);
   std::printf("circle x: %d\n", qvx::Engine.DetectedCircleX);
   std::printf("circle y: %d\n", qvx::Engine.DetectedCircleY);
   std::printf("lens: %.3f\n", qvx::Engine.DetectedLens);
