@@ -24,12 +24,13 @@ int32_t SaveFrameHeight(int32_t panoramaWidth);
 // black.
 int32_t SaveFrameSourceRow(int32_t y, int32_t frameHeight, int32_t panoramaHeight);
 
-// The panorama (or its save frame) as a JPEG file at quality 60 + 5 x Settings.JpegQualityIndex (a
-// quality outside 50..100 is encoded as 75). Returns 1 when the file was written, else 0.
+// The panorama (or its save frame) as a JPEG file at quality 60 + 5 x
+// Settings.JpegQualityIndex (a quality outside 50..100 is encoded as 75). Returns 1 when
+// the file was written, else 0.
 int SavePanoramaJpeg(const std::string& fileName);
 
-// The panorama (or its save frame) as an uncompressed 32-bit BMP file. Returns 1 when the file was
-// written, else 0.
+// The panorama (or its save frame) as an uncompressed 32-bit BMP file. Returns 1 when
+// the file was written, else 0.
 int SavePanoramaBmp(const std::string& fileName);
 
 }  // namespace qvx
