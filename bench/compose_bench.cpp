@@ -1,6 +1,6 @@
 // Compose (placement of the three rectangles and the three seams) at S = 3000, that is a
-// 6000 x 3000 panorama, in the modes the tools panels offer; and the re-blend of one seam
-// over the rows of a brush dab.
+// 6000 x 3000 panorama, in the modes the tools panels offer; the re-blend of one seam
+// over the rows of a brush dab; and the compose of the two-fisheye build.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -112,12 +112,37 @@ void BM_BlendLeftSeamDabRows(benchmark::State& state) {
   }
 }
 
+// The two-fisheye build at S = 3000: a 5700 x 3000 panorama, rectangles 1 and 2 at their
+// home positions (Rect2X 1350), the left and the right seam with the squared ramp at the
+// seam size .25.
+void BM_ComposeTwoFisheyes(benchmark::State& state) {
+  Variant.FisheyeCount = 2;
+  if (!AllocateWorkImages(kSide, kSide)) {
+    Variant.FisheyeCount = 3;
+    state.SkipWithError("the work images could not be allocated");
+    return;
+  }
+  for (int k = 0; k < 2; ++k)
+    FillScene(Engine.WorkRect[k], 7 * k);
+  Engine.SeamSize = 0.25f;
+  const int saved_workers = WorkerCount();
+  if (state.range(0) > 0) SetWorkerCount(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ComposePanorama();
+    benchmark::ClobberMemory();
+  }
+  SetWorkerCount(saved_workers);
+  Variant.FisheyeCount = 3;
+  Engine.FisheyeSize = 0;  // the three-fisheye benchmarks set their images up again
+}
+
 // Argument: the number of threads, 0 for every core.
 BENCHMARK(BM_Compose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComposeGaussian)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComposeMorph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComposeClearLogic)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlendLeftSeamDabRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeTwoFisheyes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qvx

@@ -5,8 +5,8 @@
 //
 // Runs what the stitcher does after "Open Fisheyes": the circle detected from all shots,
 // each shot decoded, cut, lens-scaled into its slot, then the preview, the full
-// projection, compose and seams; the panorama is written as JPEG or BMP by the extension
-// of --out. Prints one "name: value" a line.
+// projection, compose and seams; the panorama (with two fisheyes its 2:1 save frame) is
+// written as JPEG or BMP by the extension of --out. Prints one "name: value" a line.
 //
 // Without --settings the built-in settings are used with auto-lock on (the square centred
 // on the detected circle) in the automatic mode. With it, a user's 608-byte settings file
@@ -123,6 +123,10 @@ int main(int argc, char** argv) {
   std::printf("total: %.3f s\n", std::chrono::duration<double>(Clock::now() - start).count());
   std::printf("fisheye size: %d\n", qvx::Engine.FisheyeSize);
   std::printf("panorama: %d x %d\n", qvx::Engine.PanoramaWidth, qvx::Engine.PanoramaHeight);
+  // The two-fisheye build writes its 2:1 save frame, the three-fisheye build the panorama.
+  std::printf(
+      "saved: %d x %d\n", qvx::Engine.PanoramaWidth,
+      fisheyes == 2 ? qvx::SaveFrameHeight(qvx::Engine.PanoramaWidth) : qvx::Engine.PanoramaHeight);
   std::printf("circle x: %d\n", qvx::Engine.DetectedCircleX);
   std::printf("circle y: %d\n", qvx::Engine.DetectedCircleY);
   std::printf("lens: %.3f\n", qvx::Engine.DetectedLens);

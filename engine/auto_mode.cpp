@@ -68,7 +68,7 @@ void ApplyAutoRotate() {
 }
 
 void UndoAdjustments() {
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= RectangleCount(); ++k) {
     std::copy_n(FisheyeSquareOf(k).FirstPixel(), Engine.FisheyeBytes / 4,
                 WorkRectOf(k).FirstPixel());
   }

@@ -18,7 +18,11 @@
 namespace qvx {
 namespace {
 
-constexpr float kNormalizeTarget = 0.37f;
+// Every channel mean moves to this factor times the sum of the means: 0.37 of three
+// means (1.11 times their average), 0.51 of two (1.02 times their average).
+float NormalizeTarget() {
+  return Variant.FisheyeCount == 2 ? 0.51f : 0.37f;
+}
 
 // dst[i] := src[i] + d for every byte of `cells` cells, limited to 0..255; the four bytes
 // of a cell (the fourth one included) all get the same d. src may equal dst. A copy into
@@ -109,13 +113,14 @@ void ScaleChannels(PixelImage& picture, int side, const float factor[3]) {
   });
 }
 
-void NormalizePictures(PixelImage* pictures[3], int side) {
+// The first `count` pictures (3, or 2 in the two-fisheye build).
+void NormalizePictures(PixelImage* pictures[3], int count, int side) {
   const int64_t band_pixels = int64_t{kNormalizeBandRows} * (side - 2 * kNormalizeBandColumn + 1);
   if (band_pixels <= 0) return;
 
   BandMeans means[3];
   ParallelBands(
-      3,
+      count,
       [&](int begin, int end) {
         for (int k = begin; k < end; ++k)
           means[k] = MeasureBand(*pictures[k], side, band_pixels);
@@ -125,17 +130,17 @@ void NormalizePictures(PixelImage* pictures[3], int side) {
   float factor[3][3];
   bool defined[3] = {true, true, true};
   for (int c = 0; c < 3; ++c) {
-    const double mean_sum = static_cast<double>(means[0].channel[c]) +
-                            static_cast<double>(means[1].channel[c]) +
-                            static_cast<double>(means[2].channel[c]);
-    const float target = static_cast<float>(static_cast<double>(kNormalizeTarget) * mean_sum);
-    for (int k = 0; k < 3; ++k) {
+    double mean_sum = 0.0;
+    for (int k = 0; k < count; ++k)
+      mean_sum += static_cast<double>(means[k].channel[c]);
+    const float target = static_cast<float>(static_cast<double>(NormalizeTarget()) * mean_sum);
+    for (int k = 0; k < count; ++k) {
       const float mean = means[k].channel[c];
       if (mean == 0.0f) defined[k] = false;
       factor[k][c] = mean == 0.0f ? 1.0f : target / mean;
     }
   }
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < count; ++k) {
     if (defined[k]) ScaleChannels(*pictures[k], side, factor[k]);
   }
 }
@@ -144,13 +149,14 @@ void NormalizePictures(PixelImage* pictures[3], int side) {
 
 void NormalizeFisheyeColours(int32_t fromSquares) {
   const int s = Engine.FisheyeSize;
+  const int count = RectangleCount();
   PixelImage* pictures[3];
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= count; ++k) {
     pictures[k - 1] = fromSquares != 0 ? &FisheyeSquareOf(k) : &WorkRectOf(k);
   }
-  NormalizePictures(pictures, s);
+  NormalizePictures(pictures, count, s);
   if (fromSquares == 1) {
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= count; ++k) {
       std::copy_n(FisheyeSquareOf(k).FirstPixel(), Engine.FisheyeBytes / 4,
                   WorkRectOf(k).FirstPixel());
     }
@@ -159,14 +165,15 @@ void NormalizeFisheyeColours(int32_t fromSquares) {
 }
 
 void ApplyFisheyeBrightness(int k) {
-  assert(k >= 1 && k <= 3 && "ApplyFisheyeBrightness: k is a rectangle number 1..3");
+  assert(k >= 1 && k <= RectangleCount() &&
+         "ApplyFisheyeBrightness: k is a rectangle number 1..3 (1..2 with two fisheyes)");
   TheHost().SyncBrightnessSliders();
   AddBrightness(FisheyeSquareOf(k), WorkRectOf(k), k);
   ComposePanorama();
 }
 
 void BakeFisheyeBrightness() {
-  for (int k = 1; k <= 3; ++k)
+  for (int k = 1; k <= RectangleCount(); ++k)
     AddBrightness(FisheyeSquareOf(k), FisheyeSquareOf(k), k);
   ComposePanorama();
 }

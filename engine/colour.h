@@ -1,10 +1,11 @@
-// Colour normalisation and brightness of the three shots.
+// Colour normalisation and brightness of the shots (three, or two in the two-fisheye
+// build, whose third square and rectangle are left alone).
 //
 // The normalisation measures each channel's mean in a band at the top of every picture
-// and scales the channel so that the three means meet at 0.37 x their sum (which also
-// brightens the set by about 11 %). The brightness adds 128 - FisheyeBrightness k to
-// every byte of shot k with saturation: as a preview from the fisheye square into the
-// working rectangle, or baked into the squares.
+// and scales the channel so that the means meet at 0.37 x the sum of three (which also
+// brightens the set by about 11 %), or 0.51 x the sum of two (about 2 %). The brightness
+// adds 128 - FisheyeBrightness k to every byte of shot k with saturation: as a preview
+// from the fisheye square into the working rectangle, or baked into the squares.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,13 @@ inline constexpr int kNormalizeBandColumn = 200;
 // with a channel whose band mean is 0 (its factor would be undefined).
 void NormalizeFisheyeColours(int32_t fromSquares);
 
-// Working rectangle k (1..3) := fisheye square k plus the brightness offset of k; the
-// brightness sliders are synchronised first and the panorama composed last.
+// Working rectangle k (1..3, or 1..2) := fisheye square k plus the brightness offset of
+// k; the brightness sliders are synchronised first and the panorama composed last.
 void ApplyFisheyeBrightness(int k);
 
-// Adds each rectangle's brightness offset to its fisheye square in place (k = 1, 2, 3),
-// then ComposePanorama. The brightness values are left for the caller to reset.
+// Adds each rectangle's brightness offset to its fisheye square in place (k = 1, 2, 3;
+// 1, 2 with two fisheyes), then ComposePanorama. The brightness values are left for the
+// caller to reset.
 void BakeFisheyeBrightness();
 
 // NormalizeFisheyeColours(1) when the settings ask for normalisation after a load.

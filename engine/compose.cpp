@@ -49,7 +49,8 @@ ClippedSpan Clip(const PlacementSpan& span) {
 // The placement of rectangle k (1..3) by the table in compose.h, made ready for a run.
 PanoramaRowPass PreparePlacement(int k) {
   UpdateColourOffsets();
-  if (!WorkImagesMatchGeometry()) return [](int64_t) {};
+  // The two-fisheye build places no third rectangle.
+  if (k > RectangleCount() || !WorkImagesMatchGeometry()) return [](int64_t) {};
   const int64_t s = Engine.FisheyeSize;
   std::vector<ClippedSpan> spans;
   if (k == 1) {

@@ -1,15 +1,16 @@
 // Placement of the working rectangles into the panorama, and the compose step that every
 // correction ends in.
 //
-// Where each rectangle goes (panorama column X = 1..2S, row Y = 1..S, row 1 the bottom;
-// rectangle pixel (c, r), c, r = 1..S):
+// Where each rectangle goes (panorama column X = 1..W, row Y = 1..S, row 1 the bottom;
+// rectangle pixel (c, r), c, r = 1..S; W = PanoramaWidth, 2S, or about 1.9 S in the
+// two-fisheye build, which has no rectangle 3):
 //
 //   rectangle 1, left half   c = 1..HalfSize        X = Rect1LeftHalfX + c   Y = r
 //   rectangle 1, right half  c = HalfSize+1..S-1    X = c - HalfSize         Y = r
 //   rectangle 2              c = 2..S               X = Rect2X + c - 1       Y = Rect2Y + r
 //   rectangle 3              c = 2..S               X = Rect3X + c - 1       Y = Rect3Y + r
 //
-// Pixels of rectangles 2 and 3 are kept only where 1 < X <= 2S and 1 < Y <= S, so a
+// Pixels of rectangles 2 and 3 are kept only where 1 < X <= W and 1 < Y <= S, so a
 // rectangle moved anywhere, however far, writes only inside the panorama. Every placed
 // pixel gets the colour offsets added with saturation; nothing else of the panorama
 // changes.
@@ -21,18 +22,20 @@
 
 namespace qvx {
 
-// Places the three rectangles (3 over 2 where they overlap), blends the seams, stamps
+// Places the rectangles (3 over 2 where they overlap), blends the seams, stamps
 // the logo and repaints the views (RefreshPanoramaView), then refreshes the position
 // read-outs of the work view's tools panel. Runs at the real-time priority class and
 // returns with the process at the normal class, whatever the class was before.
 void ComposePanorama();
 
-// Each rebuilds the colour offsets, then places one rectangle by the table above.
+// Each rebuilds the colour offsets, then places one rectangle by the table above
+// (rectangle 3: nothing in the two-fisheye build).
 void PlaceRect1IntoPanorama();
 void PlaceRect2IntoPanorama();
 void PlaceRect3IntoPanorama();
 
-// The left, right and middle seams in this order, then RefreshPanoramaView.
+// The left, right and middle seams in this order (the two-fisheye build has no middle
+// seam), then RefreshPanoramaView.
 void BlendAllSeams();
 
 // Rebuilds Engine.ColourOffsets from Engine.ColourAdjust: 128 - value per channel, held

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/parallel.h"
+#include "base/rounding.h"
 #include "codecs/bmp_writer.h"
 #include "codecs/jpeg_encoder.h"
 #include "engine/host.h"
@@ -24,12 +26,38 @@ bool HasPanorama() {
          Engine.PanoramaHeight <= p.Height();
 }
 
-PixelView PanoramaView() {
-  return {Engine.Panorama.FirstPixel(), Engine.PanoramaWidth, Engine.PanoramaHeight,
-          Engine.PanoramaWidth};
-}
-
 constexpr char kNoPanorama[] = "There is no panorama to save.";
+constexpr char kNoMemory[] = "There is not enough memory for the picture to be saved.";
+
+// What a writer writes: the panorama itself, or in the two-fisheye build its save frame.
+struct SavedPicture {
+  PixelImage frame;
+  PixelView view;
+};
+
+// Fills `out` with the picture to save; false when the frame cannot be allocated.
+bool PictureToSave(SavedPicture& out) {
+  const int32_t w = Engine.PanoramaWidth, h = Engine.PanoramaHeight;
+  if (Variant.FisheyeCount != 2) {
+    out.view = {Engine.Panorama.FirstPixel(), w, h, w};
+    return true;
+  }
+  const int32_t h2 = SaveFrameHeight(w);
+  if (!out.frame.Allocate(w, h2, 0, 1)) return false;
+  const uint32_t* panorama = Engine.Panorama.FirstPixel();
+  uint32_t* frame = out.frame.FirstPixel();
+  ParallelBands(h2, [&](int begin, int end) {
+    for (int y = begin + 1; y <= end; ++y) {
+      const int32_t r = SaveFrameSourceRow(y, h2, h);
+      if (r >= 1 && r <= h) {
+        std::copy_n(panorama + static_cast<size_t>(r - 1) * w, w,
+                    frame + static_cast<size_t>(y - 1) * w);
+      }
+    }
+  });
+  out.view = out.frame.View();
+  return true;
+}
 
 // The sound when the file was written; otherwise the file and the reason, for the user.
 int Report(const std::string& fileName, bool written, const std::string& reason) {
@@ -44,22 +72,35 @@ int Report(const std::string& fileName, bool written, const std::string& reason)
 
 }  // namespace
 
+int32_t SaveFrameHeight(int32_t panoramaWidth) {
+  return RoundToInt(static_cast<long double>(panoramaWidth) / 2);
+}
+
+int32_t SaveFrameSourceRow(int32_t y, int32_t frameHeight, int32_t panoramaHeight) {
+  if (panoramaHeight <= 0) return 0;
+  return RoundToInt(static_cast<long double>(frameHeight) / panoramaHeight * y);
+}
+
 int SavePanoramaJpeg(const std::string& fileName) {
   BusyWhileSaving busy;
   if (!HasPanorama()) return Report(fileName, false, kNoPanorama);
+  SavedPicture picture;
+  if (!PictureToSave(picture)) return Report(fileName, false, kNoMemory);
   // An edited settings file may hold any index; the encoder takes every quality outside
   // 50..100 as 75, so the product only has to stay within 32 bits.
   const int64_t quality = 60 + 5 * static_cast<int64_t>(Settings.JpegQualityIndex);
-  const JpegResult result = WriteJpegFile(
-      fileName, Engine.Panorama.FirstPixel(), Engine.PanoramaWidth, Engine.PanoramaHeight, 32,
-      static_cast<int32_t>(std::clamp<int64_t>(quality, 0, 1000)));
+  const JpegResult result =
+      WriteJpegFile(fileName, picture.view.pixels, picture.view.width, picture.view.height, 32,
+                    static_cast<int32_t>(std::clamp<int64_t>(quality, 0, 1000)));
   return Report(fileName, result.Ok(), result.reason);
 }
 
 int SavePanoramaBmp(const std::string& fileName) {
   BusyWhileSaving busy;
   if (!HasPanorama()) return Report(fileName, false, kNoPanorama);
-  const FileWriteResult result = WriteBmpFile(fileName, PanoramaView());
+  SavedPicture picture;
+  if (!PictureToSave(picture)) return Report(fileName, false, kNoMemory);
+  const FileWriteResult result = WriteBmpFile(fileName, picture.view);
   return Report(fileName, result.ok, result.reason);
 }
 

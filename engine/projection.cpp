@@ -76,7 +76,7 @@ bool RectangleFits(int k, int s) {
 std::vector<int> ChosenRectangles(bool all) {
   std::vector<int> rects;
   const int single = RectOfWorkArea(Engine.WorkArea);
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= RectangleCount(); ++k) {
     if ((all || k == single) && RectangleFits(k, Engine.FisheyeSize)) rects.push_back(k);
   }
   return rects;
@@ -95,8 +95,13 @@ int32_t RectPosition(long double x) {
 }  // namespace
 
 void UpdateProjectionScales() {
-  Engine.PixelsPerRadian = static_cast<float>(static_cast<long double>(Engine.PanoramaWidth) /
-                                              static_cast<long double>(Engine.AngleRange));
+  // Two fisheye sides per angle range: the three-fisheye panorama's width, and in the
+  // two-fisheye build a tenth of a side more than its panorama, so that a rectangle
+  // spans the same angles in both builds.
+  const long double span = Variant.FisheyeCount == 2
+                               ? 2.0L * Engine.FisheyeSize
+                               : static_cast<long double>(Engine.PanoramaWidth);
+  Engine.PixelsPerRadian = static_cast<float>(span / static_cast<long double>(Engine.AngleRange));
   Engine.RadiansPerPixel = 1.0f / Engine.PixelsPerRadian;
   Engine.FisheyeScaleY = Engine.PixelsPerRadian / Engine.DistanceVert;
   Engine.FisheyeScaleX = Engine.PixelsPerRadian / Engine.DistanceHorz;
@@ -147,10 +152,16 @@ void InitStitchState() {
   host.InitViewerConstants();
 
   const long double s = Engine.FisheyeSize;
-  Engine.Rect2X = RectPosition(s - s / 6 + Settings.Rect2XOffset);
-  Engine.Rect2Y = 1;
-  Engine.Rect3X = RectPosition(s / 6 + Settings.Rect3XOffset);
-  Engine.Rect3Y = 1;
+  if (Variant.FisheyeCount == 2) {
+    // No third rectangle: rectangle 2 sits between the two halves of rectangle 1.
+    Engine.Rect2X = RectPosition(s / 2 * static_cast<long double>(0.9f) + Settings.Rect2XOffset);
+    Engine.Rect2Y = 1;
+  } else {
+    Engine.Rect2X = RectPosition(s - s / 6 + Settings.Rect2XOffset);
+    Engine.Rect2Y = 1;
+    Engine.Rect3X = RectPosition(s / 6 + Settings.Rect3XOffset);
+    Engine.Rect3Y = 1;
+  }
 
   Engine.WorkArea = kWorkAreaRect1;
   for (float& angle : Engine.FisheyeRotateAngle)
@@ -173,8 +184,9 @@ void InitStitchState() {
 }
 
 void ProjectFisheyesPreview() {
-  const std::vector<int> rects =
-      ChosenRectangles(Engine.ProjectionDone == 0 || Engine.MultiMode != 0);
+  // The two-fisheye build refreshes both of its rectangles at every call.
+  const std::vector<int> rects = ChosenRectangles(
+      Variant.FisheyeCount == 2 || Engine.ProjectionDone == 0 || Engine.MultiMode != 0);
   const int s = Engine.FisheyeSize;
   if (!rects.empty()) {
     const int half = Engine.HalfSize;

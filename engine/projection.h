@@ -6,13 +6,15 @@
 //   one evaluation per pixel for all chosen rectangles, then ComposePanorama;
 // - the full projection: RemapImage (cubic) square k -> WorkRect k, committed back into
 //   the square, placed into the panorama; the corrections then go back to neutral.
-// Which rectangles: all three until the first full projection of a set (ProjectionDone
-// 0) or in multi mode, else the one in WorkArea.
+// Which rectangles: all of them (three, or two in the two-fisheye build) until the first
+// full projection of a set (ProjectionDone 0) or in multi mode, else the one in WorkArea;
+// the two-fisheye preview always takes both.
 #pragma once
 
 namespace qvx {
 
-// PixelsPerRadian = PanoramaWidth / AngleRange, RadiansPerPixel = 1 / PixelsPerRadian,
+// PixelsPerRadian = 2 S / AngleRange (the three-fisheye PanoramaWidth; the two-fisheye
+// panorama is narrower, its projection the same), RadiansPerPixel = 1 / PixelsPerRadian,
 // FisheyeScaleY/X = PixelsPerRadian / DistanceVert/Horz; each a 32-bit float.
 void UpdateProjectionScales();
 

@@ -266,7 +266,7 @@ void TransformFisheyes(int32_t mode) {
   RemapJob.SrcWidth = RemapJob.SrcHeight = s;
   RemapJob.DstStride = RemapJob.SrcStride = 4 * s;
 
-  int first = 1, last = 3;
+  int first = 1, last = RectangleCount();
   if (Engine.MultiMode == 0) {
     first = last = RectOfWorkArea(Engine.WorkArea);
     if (first == 0) last = -1;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/constants.h"
@@ -18,9 +19,12 @@ struct RampFactorEntry {
   float seamSize;
   float k;
 };
-// k = 1 / (1 - 2 SeamSize) for the seam sizes the tools panels offer.
+// k = 1 / (1 - 2 SeamSize) for the seam sizes the tools panels offer: those of the
+// three-fisheye build and those of the two-fisheye build.
 constexpr RampFactorEntry kRampFactors[] = {
     {0.30f, 2.5f}, {0.40f, 5.0f}, {0.45f, 10.0f}, {0.48f, 25.0f}};
+constexpr RampFactorEntry kTwoFisheyeRampFactors[] = {
+    {0.10f, 1.25f}, {0.25f, 2.0f}, {0.30f, 2.5f}, {0.40f, 5.0f}, {0.45f, 10.0f}};
 
 // The mask weight factor, a little below 1/255.
 constexpr uint32_t kMaskWeightFactorBits = 0x3B80807F;
@@ -31,11 +35,13 @@ constexpr int64_t kSmoothBlock = 16;
 constexpr int64_t kSmoothMargin = 9;
 
 // One side of a seam: for panorama pixel (X, Y) the rectangle is read at column X + dx,
-// row Y - dy; `pen` is the mask pen that pulls toward this side.
+// row Y - dy, a column beyond `lastCol` at `lastCol`; `pen` is the mask pen that pulls
+// toward this side.
 struct SeamSide {
   const PixelImage* rect;
   int64_t dx, dy;
   uint32_t pen;
+  int64_t lastCol = std::numeric_limits<int64_t>::max() / 4;
 };
 
 struct SeamZone {
@@ -55,6 +61,21 @@ SeamZone ZoneOf(Seam seam) {
   const int64_t x2 = e.Rect2X, y2 = e.Rect2Y, x3 = e.Rect3X, y3 = e.Rect3Y;
   switch (seam) {
     case Seam::Left:
+      if (Variant.FisheyeCount == 2) {
+        // Rectangle 2 meets the right half of rectangle 1. HalfSize is S / 2 rounded, so
+        // for S = 3 (mod 4) the zone's last column would read rectangle 1's column S + 1,
+        // the first pixel of the next row: it reads column S.
+        return {.a = {&WorkRectOf(1), half, 0, 1, s},
+                .b = {&WorkRectOf(2), 1 - x2, y2, 2},
+                .firstX = x2,
+                .lastX = half,
+                .ov = half - x2,
+                .jOrigin = x2,
+                .tFalls = false,
+                .tWithoutOverlap = 1.0f,
+                .firstY = 1 + y2,
+                .lastY = s - 1 + y2};
+      }
       return {.a = {&WorkRectOf(1), half, 0, 1},
               .b = {&WorkRectOf(3), 1 - x3, y3, 3},
               .firstX = x3,
@@ -165,15 +186,25 @@ struct SideRow {
   int64_t cellCount;
   int64_t row;    // the rectangle row read
   int64_t colDx;  // the rectangle column read at X is X + colDx
+  int64_t lastX;  // columns X beyond it read the side's last column
 
   SideRow(const SeamSide& side, int64_t y, int64_t s)
       : cells(side.rect->FirstPixel()),
         base((y - side.dy - 1) * s + side.dx - 1),
         cellCount(static_cast<int64_t>(side.rect->CellCount())),
         row(y - side.dy),
-        colDx(side.dx) {}
+        colDx(side.dx),
+        lastX(side.lastCol - side.dx) {}
 
-  uint32_t At(int64_t x) const { return cells[base + x]; }
+  uint32_t At(int64_t x) const { return cells[base + std::min(x, lastX)]; }
+
+  // The side's pixels of columns x0..x1 into out[0..x1 - x0].
+  void Copy(int64_t x0, int64_t x1, uint32_t* out) const {
+    const int64_t straight = std::min(x1, lastX);
+    if (straight >= x0) out = std::copy_n(cells + base + x0, straight - x0 + 1, out);
+    for (int64_t x = std::max(x0, straight + 1); x <= x1; ++x)
+      *out++ = At(x);
+  }
 };
 
 // The columns a ramp is smoothed in at a time.
@@ -245,6 +276,7 @@ class PreparedSeam {
         first_y_(std::max<int64_t>(zone.firstY, 1)),
         last_y_(std::min<int64_t>(zone.lastY, Engine.FisheyeSize)),
         morph_(Engine.MorphMode != 0),
+        squared_(Variant.FisheyeCount == 2),
         smooth_(Engine.GaussianSeamFilter != 0),
         masked_(Engine.ClearLogicOn != 0),
         panorama_(Engine.Panorama.FirstPixel()),
@@ -272,7 +304,7 @@ class PreparedSeam {
   SeamZone zone_;
   int64_t s_, w_;
   int64_t first_x_, last_x_, first_y_, last_y_;
-  bool morph_, smooth_, masked_;
+  bool morph_, squared_, smooth_, masked_;
   int16_t offsets_[4];
   uint32_t* panorama_;
   const uint32_t* mask_;
@@ -294,6 +326,8 @@ std::vector<float> PreparedSeam::PrepareColumns(float k) {
     ColumnRamp& col = columns_[static_cast<size_t>(x - first_x_)];
     col.towardA = t <= 0.5f;
     col.w = static_cast<float>(k * (static_cast<long double>(t) - seam));
+    // The two-fisheye seams blend with the squared weight.
+    if (squared_) col.w = col.w * col.w;
     col.table = -1;
     if (t <= seam) {
       col.mix = Mix::A;
@@ -381,7 +415,7 @@ void PreparedSeam::BlendRow(int64_t y) const {
       continue;
     }
     const SideRow& side = run.mix == Mix::A ? a : b;
-    std::copy_n(side.cells + side.base + x0, x1 - x0 + 1, out + (x0 - lo));
+    side.Copy(x0, x1, out + (x0 - lo));
     if (!masked_) continue;
     for (int64_t x = x0; x <= x1; ++x) {
       const uint32_t m = mask[x - lo];
@@ -394,8 +428,12 @@ void PreparedSeam::BlendRow(int64_t y) const {
 }  // namespace
 
 PanoramaRowPass PrepareSeam(Seam seam) {
+  const bool two = Variant.FisheyeCount == 2;
+  // The two-fisheye panorama has no middle seam.
+  if (two && seam == Seam::Middle) return [](int64_t) {};
   float& k = Engine.SeamRampFactor[static_cast<int>(seam)];
-  for (const RampFactorEntry& entry : kRampFactors) {
+  for (const RampFactorEntry& entry : two ? std::span<const RampFactorEntry>(kTwoFisheyeRampFactors)
+                                          : std::span<const RampFactorEntry>(kRampFactors)) {
     if (Engine.SeamSize == entry.seamSize) k = entry.k;
   }
   if (!WorkImagesMatchGeometry()) return [](int64_t) {};

@@ -16,6 +16,12 @@
 //           B = WorkRect3(X - Rect3X, Y - Rect3Y)
 //           rows 2 <= Y - Rect2Y <= S and 2 <= Y - Rect3Y <= S - 1
 //
+// The two-fisheye build (rectangles 1 and 2 only) has the left and the right seam. Its
+// left seam is that of rectangle 2: X = Rect2X..HalfSize, ov = HalfSize - Rect2X,
+// t = (X - Rect2X) / ov, A = WorkRect1(min(X + HalfSize, S), Y), B = WorkRect2(X - Rect2X
+// + 1, Y - Rect2Y), rows 1 <= Y - Rect2Y <= S - 1, pens 1 toward A and 2 toward B; its
+// right seam is the one above. Its ramp blends with w squared (w2 = w x w, a 32-bit float).
+//
 // Rows outside a seam's rows keep what the placement wrote. Per pixel:
 // - MorphMode: the byte-wise average of A and B, rounded down; nothing else applies.
 // - Otherwise t <= SeamSize gives A, t >= 1 - SeamSize gives B, and between them the ramp
@@ -28,13 +34,14 @@
 //   toward A while t <= 0.5 and B beyond, pen n toward rectangle n when it is A or B.
 // - Last the colour offsets are added with saturation and the pixel is stored.
 // t and w are 32-bit floats computed from exact intermediates; the ramp factor k of each
-// blender follows SeamSize (0.30, 0.40, 0.45, 0.48 give 2.5, 5, 10, 25) and keeps its
-// last value for any other SeamSize. With ov = 0 the left seam writes its one column as
+// blender follows SeamSize (0.30, 0.40, 0.45, 0.48 give 2.5, 5, 10, 25; with two
+// fisheyes 0.10, 0.25, 0.30, 0.40, 0.45 give 1.25, 2, 2.5, 5, 10) and keeps its last
+// value for any other SeamSize. With ov = 0 the left seam writes its one column as
 // B, the right seam as A, and the middle seam nothing; a negative ov writes nothing.
 //
 // A read that reaches past a row's last column continues in storage order into the next
 // row, which the spare rows above each rectangle keep inside the image. A zone column
-// outside the panorama (1..2S), or a pixel whose A or B lies outside its rectangle's
+// outside the panorama (1..W), or a pixel whose A or B lies outside its rectangle's
 // storage (possible only for rectangles moved far away), is left untouched.
 //
 // Each blender reads only the working rectangles and the mask, so re-blending gives the

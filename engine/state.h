@@ -149,6 +149,12 @@ struct BuildVariant {
 };
 extern BuildVariant Variant;
 
+// The rectangles a build shows and corrects: 3, or 2 in the two-fisheye build (its third
+// square and rectangle are allocated but never shown or changed).
+inline int RectangleCount() {
+  return Variant.FisheyeCount == 2 ? 2 : 3;
+}
+
 // The images of rectangle k = 1..3.
 inline PixelImage& FisheyeSquareOf(int k) {
   return Engine.FisheyeSquare[k - 1];
@@ -156,9 +162,10 @@ inline PixelImage& FisheyeSquareOf(int k) {
 inline PixelImage& WorkRectOf(int k) {
   return Engine.WorkRect[k - 1];
 }
-// The rectangle 1..3 that a WorkArea value 2..4 names; 0 for any other value.
+// The rectangle 1..RectangleCount() that a WorkArea value 2..4 names; 0 for any other
+// value (in the two-fisheye build also for 4: no work area reaches a third rectangle).
 inline int RectOfWorkArea(int workArea) {
-  return workArea >= kWorkAreaRect1 && workArea <= kWorkAreaRect3 ? workArea - 1 : 0;
+  return workArea >= kWorkAreaRect1 && workArea - 1 <= RectangleCount() ? workArea - 1 : 0;
 }
 
 }  // namespace qvx

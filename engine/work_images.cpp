@@ -1,5 +1,6 @@
 #include "engine/work_images.h"
 
+#include "base/rounding.h"
 #include "engine/host.h"
 #include "engine/projection.h"
 #include "engine/state.h"
@@ -31,6 +32,20 @@ bool AllocateImages(int s) {
          Engine.CutSquare.Allocate(s, s, 0, 1);
 }
 
+// HalfSize and PanoramaWidth of a side s. The three-fisheye panorama is two sides wide;
+// the two-fisheye one is 2 S - 0.1 S wide (0.1 as a 32-bit float, so where 1.9 S ends in
+// exactly .5 it rounds down) and its rectangle 1 is split at round(S / 2).
+void SetPanoramaGeometry(int32_t s) {
+  if (Variant.FisheyeCount == 2) {
+    const long double side = s;
+    Engine.HalfSize = RoundToInt(side / 2);
+    Engine.PanoramaWidth = RoundToInt(2 * side - static_cast<long double>(0.1f) * side);
+  } else {
+    Engine.HalfSize = s >> 1;
+    Engine.PanoramaWidth = 2 * s;
+  }
+}
+
 }  // namespace
 
 bool AllocateWorkImages(int32_t width, int32_t height) {
@@ -51,8 +66,7 @@ bool AllocateWorkImages(int32_t width, int32_t height) {
   const int32_t s = size_ok ? height : 0;
   Engine.FisheyeSize = s;
   Engine.PanoramaHeight = s;
-  Engine.HalfSize = s >> 1;
-  Engine.PanoramaWidth = 2 * s;
+  SetPanoramaGeometry(s);
   Engine.Rect1LeftHalfX = Engine.PanoramaWidth - Engine.HalfSize;
   Engine.FisheyeBytes = int64_t{4} * s * s;
   if (size_ok) UpdateProjectionScales();

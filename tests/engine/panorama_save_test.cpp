@@ -14,6 +14,7 @@
 #include "codecs/jpeg_encoder.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
+#include "tests/support/build_variant.h"
 #include "tests/support/libjpeg_decode.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scratch_folder.h"
@@ -109,6 +110,52 @@ TEST_F(PanoramaSave, JpegQualityFollowsTheSettingsAtSaving) {
       << error;
   EXPECT_EQ(decoded.width, 40);
   EXPECT_EQ(decoded.height, 20);
+  EXPECT_EQ(Engine.BusyFlag, 0);
+}
+
+TEST(SaveFrame, RowsOfTheTwoFisheyeFrame) {
+  EXPECT_EQ(SaveFrameHeight(1900), 950);
+  EXPECT_EQ(SaveFrameHeight(1909), 954);  // 954.5 to the even neighbour
+  EXPECT_EQ(SaveFrameHeight(2308), 1154);
+  struct Case {
+    int32_t y, r;
+  } cases[] = {{1, 1}, {2, 2}, {10, 10}, {11, 10}, {30, 28}, {950, 902}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SaveFrameSourceRow(c.y, 950, 1000), c.r) << "row " << c.y;
+}
+
+// In the two-fisheye build both writers write the 2:1 frame: S = 1000 gives a panorama of
+// 1900 x 1000 and a file of 1900 x 950 whose row y is panorama row round(0.95 y).
+TEST_F(PanoramaSave, TwoFisheyeBuildWritesTheSaveFrame) {
+  const test::BuildForTest two(2);
+  MakePanorama(1900, 1000);
+  const std::string bmp = folder.File("pano.bmp");
+  EXPECT_EQ(SavePanoramaBmp(bmp), 1);
+  const Bytes written = test::ReadWholeFile(bmp);
+  const BmpHeader header = *BuildBmpHeader(1900, 950);
+  ASSERT_EQ(written.size(), kBmpHeaderBytes + size_t{4} * 1900 * 950);
+  EXPECT_TRUE(std::equal(header.bytes, header.bytes + kBmpHeaderBytes, written.begin()));
+  auto frameRow = [&](int y) {
+    const auto first = written.begin() + kBmpHeaderBytes + size_t{4} * 1900 * (y - 1);
+    return Bytes(first, first + 4 * 1900);
+  };
+  auto panoramaRow = [](int r) {
+    const auto* first = reinterpret_cast<const uint8_t*>(Engine.Panorama.Row(r));
+    return Bytes(first, first + 4 * 1900);
+  };
+  for (int y = 1; y <= 950; ++y)
+    ASSERT_EQ(frameRow(y), panoramaRow(SaveFrameSourceRow(y, 950, 1000))) << "row " << y;
+  EXPECT_EQ(frameRow(10), panoramaRow(10));
+  EXPECT_EQ(frameRow(950), panoramaRow(902));
+
+  const std::string jpeg = folder.File("pano.jpg");
+  EXPECT_EQ(SavePanoramaJpeg(jpeg), 1);
+  test::RgbPicture decoded;
+  std::string error;
+  ASSERT_TRUE(test::DecodeWithLibjpeg(test::ReadWholeFile(jpeg), decoded, error)) << error;
+  EXPECT_EQ(decoded.width, 1900);
+  EXPECT_EQ(decoded.height, 950);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"sound OK SOUND6", "sound OK SOUND6"}));
   EXPECT_EQ(Engine.BusyFlag, 0);
 }
 

@@ -69,6 +69,7 @@ class DialogTest : public ::testing::Test {
     ui::ResetUi();
     ResetEngineState();
     ResetDecodedState();
+    Variant.FisheyeCount = 3;
   }
 
   // The main window as the program builds it, shown without its modal loop (the test's

@@ -40,6 +40,7 @@ class WorkViewWindowTest : public ::testing::Test {
     ResetWorkViewState();
     ResetLogoState();
     ResetEngineState();
+    Variant.FisheyeCount = 3;  // the three-fisheye geometry, also for the two-fisheye case
     ASSERT_TRUE(AllocateWorkImages(kS, kS));
     PixelView pano = Engine.Panorama.View();
     for (int r = 0; r < pano.height; ++r)

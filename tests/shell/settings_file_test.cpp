@@ -85,6 +85,23 @@ TEST_F(SettingsFileTest, TwoFisheyeBuildReadsOnlyItsOwnFile) {
   EXPECT_EQ(SettingsText(Settings.LoadDir), "/two");
 }
 
+TEST_F(SettingsFileTest, TwoFisheyeWritersLeaveTheThreeFisheyeFileAlone) {
+  Variant.FisheyeCount = 2;
+  const std::vector<uint8_t> three = RecordBytes(test::StoredRecord("/three"));
+  WriteBytes(program.File("QVX.INI"), three);
+  WriteBytes(start.File("QVX.INI"), three);
+  Settings = test::StoredRecord("/two");
+  for (SettingsWriter writer : {SettingsWriter::MenuSave, SettingsWriter::ToolsStore,
+                                SettingsWriter::OptionsSave, SettingsWriter::PositioningSave}) {
+    const std::string path = SettingsFilePath(writer);
+    EXPECT_EQ(std::filesystem::path(path).filename(), "QVX2.INI");
+    ASSERT_TRUE(WriteSettingsFile(writer));
+    EXPECT_EQ(ReadBytes(path), RecordBytes(Settings)) << path;
+  }
+  EXPECT_EQ(ReadBytes(program.File("QVX.INI")), three);
+  EXPECT_EQ(ReadBytes(start.File("QVX.INI")), three);
+}
+
 TEST_F(SettingsFileTest, UserFileIsOnlyReadAndAWrongOneGivesTheBuiltInValues) {
   const std::string user = start.File("mine.ini");
   std::vector<uint8_t> shortFile = RecordBytes(test::StoredRecord("/x"));
