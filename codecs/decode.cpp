@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/parallel.h"
@@ -71,19 +72,26 @@ void PadToFourThirds() {
 
 bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
   PixelImage picture;
+  DecodeReport& report = Decoded.Report;
+  report = DecodeReport{};
   bool decoded = false;
   switch (SniffPictureFormat(bytes)) {
     case PictureFormat::Jpeg:
-      decoded = DecodeJpeg(bytes, picture);
+      decoded = DecodeJpeg(bytes, picture, report);
       break;
     case PictureFormat::Bmp:
     case PictureFormat::Gif:
-      decoded = DecodeBmpOrGif(bytes, picture);
+      decoded = DecodeBmpOrGif(bytes, picture, report);
       break;
     case PictureFormat::Unknown:
+      report.problem = DecodeProblem::NotAPicture;
       break;
   }
-  if (!decoded || !PadPictureToFourThirds(picture)) return false;
+  if (!decoded) return false;
+  if (!PadPictureToFourThirds(picture)) {
+    report.problem = DecodeProblem::OutOfMemory;
+    return false;
+  }
   Decoded.DecodedWidth = picture.Width();
   Decoded.DecodedHeight = picture.Height();
   Decoded.DecodedPicture = std::move(picture);
@@ -98,8 +106,36 @@ bool DecodePictureFile(const std::string& fileName) {
   if (tail == ".tif") return LoadTiffFile(fileName) == 1;
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(fileName, INT_MAX, bytes)) return false;
+  if (!ReadWholeFile(fileName, INT_MAX, bytes)) {
+    Decoded.Report = DecodeReport{};
+    Decoded.Report.problem = DecodeProblem::Unreadable;
+    return false;
+  }
   return LoadPictureFromMemory(bytes);
+}
+
+std::string DecodeProblemText(const DecodeReport& report) {
+  const std::string size = std::to_string(report.width) + " x " + std::to_string(report.height);
+  switch (report.problem) {
+    case DecodeProblem::None:
+      return report.damaged ? "is damaged: its picture data end early or are broken, so part "
+                              "of the picture is missing"
+                            : "";
+    case DecodeProblem::Unreadable:
+      return "cannot be read";
+    case DecodeProblem::NotAPicture:
+      return "cannot be read as a picture";
+    case DecodeProblem::TooLarge:
+      return "claims " + size + " pixels, more than a picture may have";
+    case DecodeProblem::OutOfMemory:
+      return "cannot be decoded: there is not enough memory for a picture of " + size + " pixels";
+    case DecodeProblem::NoPictureData:
+      return "holds no picture data: the file ends before the picture begins";
+    case DecodeProblem::TooManyScans:
+      return "holds more than " + std::to_string(kMaxJpegScans) +
+             " scans, far more than any camera or program writes";
+  }
+  return "cannot be read as a picture";
 }
 
 }  // namespace qvx
