@@ -262,14 +262,14 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
     std::string reason;
   };
   const Case cases[] = {
-      {{good1, broken, good3}, 1, broken, "cannot be read as a picture"},
+      {{good1, broken, good3}, 1, broken, "holds no picture data"},
       {{good1, empty, good3}, 1, empty, "cannot be read as a picture"},
       {{good1, missing, good3}, 1, missing, "cannot be found"},
       {{missing, good2, good3}, 1, missing, "cannot be found"},
       {{good1, good2, other}, 1, other, "measures 320 x 240 pixels, while the first"},
-      {{tall, tall, tall}, 1, tall, "too large"},
+      {{tall, tall, tall}, 1, tall, "the set needs about"},
       // A file that changed after the set was chosen: the later slot is refused.
-      {{good1, broken, good3}, 2, broken, "cannot be read as a picture"},
+      {{good1, broken, good3}, 2, broken, "holds no picture data"},
       {{good1, other, good3}, 2, other, "measures 320 x 240 pixels"},
   };
   for (const Case& c : cases) {
@@ -296,7 +296,8 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
                call.find(c.culprit) != std::string::npos &&
                call.find(c.reason) != std::string::npos;
     }
-    EXPECT_TRUE(named) << c.culprit << " " << c.reason;
+    EXPECT_TRUE(named) << c.culprit << " " << c.reason << "\n"
+                       << testing::PrintToString(host.calls);
     if (c.culprit != tall) {
       EXPECT_EQ(Engine.FisheyeSize, 300) << c.culprit;
       EXPECT_EQ(Engine.FisheyeSquare[2].At(150, 150), before) << c.culprit;
