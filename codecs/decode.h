@@ -45,7 +45,7 @@ bool LoadPictureFromMemory(std::span<const uint8_t> bytes);
 
 // Reads an uncompressed 8-bit RGB TIFF file (the first picture of it) into `Decoded`.
 // Bytes the file does not hold read as 0 (the picture is then reported damaged); a file
-// that holds none of its pixel rows is refused. Returns 1 on success, 0 when the file is
+// that holds not one whole row of pixels is refused. Returns 1 on success, 0 when the file is
 // refused or cannot be read (then `Decoded` is left as it was).
 int LoadTiffFile(const std::string& fileName);
 

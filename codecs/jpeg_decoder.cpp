@@ -16,8 +16,9 @@
 // are not interleaved); libjpeg's standard progression writes 10, and scan-optimising
 // encoders pick from a few dozen candidates and write fewer. Each scan is a pass over
 // the whole picture, so a file of a few kilobytes with a thousand scans costs minutes.
-// kMaxJpegScans = 100 leaves a tenfold margin over every encoder we know of and is
-// counted from the file's markers before any decoding.
+// kMaxJpegScans = 100 leaves a tenfold margin over every encoder we know of; the scans
+// are counted from the file's markers before any decoding, so such a file is refused at
+// once (and libjpeg's progress monitor holds the same limit while it reads).
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -81,13 +82,27 @@ void LimitScans(j_common_ptr cinfo) {
   }
 }
 
-// The number of start-of-scan markers in the file. Inside entropy-coded data a 0xFF byte
-// is always followed by 0x00 or a restart marker, so every FF DA pair outside the
-// application segments is a scan; an embedded thumbnail adds its own few.
-int CountScanMarkers(std::span<const uint8_t> bytes) {
+// The number of scans in the file, from its markers alone: marker segments are skipped by
+// their lengths (so bytes inside an application segment never count), and inside
+// entropy-coded data only a 0xFF byte followed by a byte other than 0x00 or a restart
+// code is a marker. Stops at the end of the picture.
+int CountScans(std::span<const uint8_t> bytes) {
   int scans = 0;
-  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) ++scans;
+  size_t at = 2;
+  while (at + 1 < bytes.size()) {
+    if (bytes[at] != 0xFF) {
+      ++at;  // entropy-coded data (or garbage, which libjpeg judges)
+      continue;
+    }
+    const uint8_t marker = bytes[at + 1];
+    if (marker == 0xD9) break;
+    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA) ++scans;
+    if (at + 3 >= bytes.size()) break;
+    at += 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
   }
   return scans;
 }
@@ -183,7 +198,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorJump& error, jpeg_progress_m
 
 bool DecodeJpeg(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report) {
   report = DecodeReport{};
-  if (CountScanMarkers(bytes) > kMaxJpegScans) {
+  if (CountScans(bytes) > kMaxJpegScans) {
     report.problem = DecodeProblem::TooManyScans;
     out.Release();
     return false;

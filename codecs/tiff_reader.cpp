@@ -125,7 +125,7 @@ bool ReadLayout(ZeroPaddedFile& file, ByteOrder& order, TiffLayout& layout, Deco
 
 // Reads the pixel rows into `picture` (already zeroed at the file's size). Rows that lie
 // wholly past the end of the file stay black and are not read; the picture is then
-// reported damaged. False when the file fails to read or holds no row at all.
+// reported damaged. False when the file fails to read or holds no whole row.
 bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& layout,
                 PixelImage& picture, DecodeReport& report) {
   const int width = static_cast<int>(layout.width);
@@ -140,9 +140,9 @@ bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& 
         layout.stripOffsetsType == kTypeLong ? order.Get32(firstEntry) : order.Get16(firstEntry);
   }
 
-  // A file that holds none of its rows has no picture to give (a header alone, or one
-  // that lies about where its pixels are).
-  if (start >= file.Length()) {
+  // A file that holds not even one whole row has no picture to give: a header alone, or
+  // one that claims a size its data do not have.
+  if (start + rowBytes > file.Length()) {
     report.problem = DecodeProblem::NoPictureData;
     return false;
   }
