@@ -278,6 +278,8 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
       {{good1, broken, good3}, 2, broken, "holds no picture data"},
       {{good1, other, good3}, 2, other, "measures 320 x 240 pixels"},
   };
+  // The tall picture's set needs about 104 GB: more than any test machine is given.
+  platform::SetMemoryLimitForTesting(int64_t{64} << 30);
   for (const Case& c : cases) {
     test::RecordingHost host;
     // A set loaded before, whose images must survive.
@@ -309,6 +311,7 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
       EXPECT_EQ(Engine.FisheyeSquare[2].At(150, 150), before) << c.culprit;
     }
   }
+  platform::SetMemoryLimitForTesting(-1);
 }
 
 TEST_F(FisheyeLoadTest, AFileChangedAfterTheDetectionIsDecodedAgain) {
