@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
@@ -13,6 +15,15 @@
 
 namespace qvx {
 namespace {
+
+// A photograph's file holds at least a byte for every few dozen pixels (JPEG of a
+// mostly black fisheye shot: some 20 to 100 pixels a byte; baseline JPEG can never pass
+// about 340, uncompressed TIFF holds three bytes a pixel). A file that claims a large
+// picture with over a thousand pixels a byte is not a shot: only its header is large,
+// and decoding and stitching it would cost minutes and gigabytes for nothing. Pictures
+// up to 16 megapixels are never judged so.
+constexpr int64_t kMaxPixelsPerByte = 1000;
+constexpr int64_t kPlausibleAnySize = int64_t{1} << 24;
 
 // The height after the aspect step: about 3:2 becomes 4:3.
 int64_t PaddedHeight(int64_t width, int64_t height) {
@@ -71,6 +82,20 @@ bool SetFitsInMemory() {
     }
   }
   if (largest < 0) return true;
+  for (int k = 0; k < count; ++k) {
+    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(name, error);
+    const int64_t pixels = sizes[k].width * sizes[k].height;
+    if (error || pixels <= kPlausibleAnySize || pixels / kMaxPixelsPerByte <= int64_t(bytes)) {
+      continue;
+    }
+    RefuseSetFile(name, "claims " + std::to_string(sizes[k].width) + " x " +
+                            std::to_string(sizes[k].height) + " pixels in " +
+                            std::to_string(bytes) +
+                            " bytes, far more than a picture file of that size can hold");
+    return false;
+  }
   // Sizes beyond the decoders' limits are refused by the decoder with their own reason.
   if (!PictureSizeAllowed(sizes[largest].width, sizes[largest].height)) return true;
   const int64_t needed = SetMemoryNeeded(std::span(sizes, count), Settings.DrumImages == 1);

@@ -1,5 +1,5 @@
 // Whether a fisheye set fits the memory at hand, judged from its files' headers before
-// any picture of it is decoded.
+// any picture of it is decoded, and whether each file can hold the picture it claims.
 //
 // A set holds every shot decoded at once (for the circle detection), then the work
 // images of side S: three fisheye squares, three working rectangles and the cut square
@@ -24,10 +24,12 @@ struct ClaimedSize {
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum);
 
 // Reads the headers of the set's files (Engine.SetFileNames; two in the two-fisheye
-// build) and returns false, after a message naming the largest file ("... needs about
-// N GB; this computer has M GB available"), when the set needs more than the memory
-// available (platform/memory.h). Files whose header cannot be read are left to the
-// decoder, which names them.
+// build) and returns false, after a message naming the file, when a file claims a picture
+// of more than 16 megapixels with over a thousand pixels for each byte it holds (no
+// photograph is that small), or when the set needs more than the memory available
+// (platform/memory.h; "... needs about N GB; this computer has M GB available", naming
+// the largest file). Files whose header cannot be read are left to the decoder, which
+// names them.
 bool SetFitsInMemory();
 
 }  // namespace qvx

@@ -400,24 +400,32 @@ bool Warned(const test::RecordingHost& host, const std::string& file, const std:
 TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
   const std::string good1 = CoordPicture("m_0001.tif", 400, 300);
   const std::string good3 = CoordPicture("m_0003.tif", 400, 300);
-  // 4.9 KB that claim a 16000 x 12000 screen.
-  PixelImage few;
-  ASSERT_TRUE(few.Allocate(40, 30, 0, 0));
-  std::vector<uint8_t> gif = test::GifBytes(few);
-  gif[6] = 16000 & 255, gif[7] = 16000 >> 8, gif[8] = 12000 & 255, gif[9] = 12000 >> 8;
-  const std::string bomb = folder_.File("m_0002.gif");
-  ASSERT_TRUE(test::WriteFileBytes(bomb, gif));
+  // GIF files of a 40 x 30 frame whose logical screen is made large: 4000 x 3000 is a
+  // real size (12 megapixels), 16000 x 12000 in 2 KB is no photograph.
+  auto gifWithScreen = [&](const std::string& name, int width, int height) {
+    PixelImage few;
+    EXPECT_TRUE(few.Allocate(40, 30, 0, 0));
+    std::vector<uint8_t> gif = test::GifBytes(few);
+    gif[6] = width & 255, gif[7] = width >> 8, gif[8] = height & 255, gif[9] = height >> 8;
+    EXPECT_TRUE(test::WriteFileBytes(folder_.File(name), gif));
+    return folder_.File(name);
+  };
+  const std::string large = gifWithScreen("m_0002.gif", 4000, 3000);
+  const std::string bomb = gifWithScreen("b_0002.gif", 16000, 12000);
 
   const ClaimedSize goodSizes[3] = {{400, 300}, {400, 300}, {400, 300}};
   const int64_t goodNeed = SetMemoryNeeded(goodSizes, false);
+  const std::string needs = "the set needs about";
   struct Case {
     std::vector<std::string> set;
     int64_t limit;
     std::string culprit;  // empty: the set loads
+    std::string reason;
   } cases[] = {
-      {{good1, good1, good3}, goodNeed - 1, good1},
-      {{good1, good1, good3}, goodNeed, ""},
-      {{good1, bomb, good3}, int64_t{4} << 30, bomb},
+      {{good1, good1, good3}, goodNeed - 1, good1, needs},
+      {{good1, good1, good3}, goodNeed, "", ""},
+      {{good1, large, good3}, int64_t{500} << 20, large, needs},
+      {{good1, bomb, good3}, -1, bomb, "pixels in 2"},
   };
   for (const Case& c : cases) {
     test::RecordingHost host;
@@ -432,9 +440,8 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
       continue;
     }
     EXPECT_EQ(loaded, -1);
-    EXPECT_TRUE(Warned(host, c.culprit, "the set needs about"))
-        << testing::PrintToString(host.calls);
-    EXPECT_TRUE(Warned(host, c.culprit, "GB available"));
+    EXPECT_TRUE(Warned(host, c.culprit, c.reason)) << testing::PrintToString(host.calls);
+    if (c.reason == needs) EXPECT_TRUE(Warned(host, c.culprit, "GB available"));
     EXPECT_EQ(Decoded.DecodedWidth, 0) << "refused before any file was decoded";
     for (const KeptShot& kept : Engine.KeptShots)
       EXPECT_TRUE(kept.picture.Empty());
