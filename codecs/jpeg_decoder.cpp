@@ -23,6 +23,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -91,7 +92,10 @@ int CountScans(std::span<const uint8_t> bytes) {
   size_t at = 2;
   while (at + 1 < bytes.size()) {
     if (bytes[at] != 0xFF) {
-      ++at;  // entropy-coded data (or garbage, which libjpeg judges)
+      // Entropy-coded data (or garbage, which libjpeg judges) up to the next 0xFF.
+      const void* next = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
+      if (next == nullptr) break;
+      at = static_cast<const uint8_t*>(next) - bytes.data();
       continue;
     }
     const uint8_t marker = bytes[at + 1];
