@@ -49,7 +49,7 @@ bool BmpHeaderFits(std::span<const uint8_t> bytes, DecodeReport& report) {
   const uint32_t dataOffset = Le32(bytes, 10);
   const uint32_t headerSize = Le32(bytes, 14);
   int64_t width, height;
-  uint32_t bitsPerPixel, compression = 0;
+  uint32_t bitsPerPixel;
   if (headerSize == 12) {
     width = Le16(bytes, 18);
     height = Le16(bytes, 20);
@@ -59,7 +59,6 @@ bool BmpHeaderFits(std::span<const uint8_t> bytes, DecodeReport& report) {
     width = static_cast<int32_t>(Le32(bytes, 18));
     height = std::llabs(static_cast<int32_t>(Le32(bytes, 22)));
     bitsPerPixel = Le16(bytes, 28);
-    compression = Le32(bytes, 30);
   }
   report.width = width;
   report.height = height;

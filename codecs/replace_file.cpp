@@ -95,7 +95,8 @@ FileWriteResult ReplaceFileContents(const std::string& path,
   // A hidden name beside the target, unused by anyone else (O_EXCL); the name is cut so that
   // the temporary name stays within the file system's limit. It is registered for removal
   // before it exists, so that SIGINT, SIGTERM or SIGHUP never leave it behind.
-  const std::string prefix = "." + name.substr(0, 200) + ".";
+  std::string prefix = ".";
+  prefix.append(name, 0, 200).append(".");
   ClearStaleTemporaries(folder, prefix);
   std::string temp;
   int fd = -1;
