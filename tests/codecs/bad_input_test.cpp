@@ -132,34 +132,6 @@ TEST(BadInput, TiffThatHoldsNoWholeRowIsRefusedAndOneCutShortIsDamaged) {
   EXPECT_TRUE(Decoded.Report.damaged);
 }
 
-// A BMP with a 40-byte header, a palette and run-length code (compression 1: RLE8,
-// 2: RLE4).
-std::vector<uint8_t> RleBmp(int width, int height, int compression,
-                            const std::vector<uint32_t>& palette,
-                            const std::vector<uint8_t>& code) {
-  std::vector<uint8_t> b(54);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-      b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-  };
-  b[0] = 'B', b[1] = 'M';
-  const uint32_t dataOffset = 54 + 4 * static_cast<uint32_t>(palette.size());
-  put32(2, dataOffset + static_cast<uint32_t>(code.size()));
-  put32(10, dataOffset);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  b[26] = 1;
-  b[28] = compression == 1 ? 8 : 4;
-  put32(30, compression);
-  put32(46, static_cast<uint32_t>(palette.size()));
-  for (uint32_t colour : palette) {
-    b.insert(b.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
-  }
-  b.insert(b.end(), code.begin(), code.end());
-  return b;
-}
-
 PixelImage PictureOf(int width, const std::vector<std::vector<uint32_t>>& rowsBottomUp) {
   PixelImage picture;
   EXPECT_TRUE(picture.Allocate(width, static_cast<int>(rowsBottomUp.size()), kDecodedSpareRows, 0));
@@ -181,22 +153,22 @@ TEST(BadInput, RunLengthCodedBmpDecodesWithRunsCutAtTheEdge) {
   } cases[] = {
       // RLE8, 6 x 3: a run and three literal pixels (padded to an even count of bytes);
       // a move right by 2 and a run of 10 cut at the edge; a run of 2 and the end.
-      {"RLE8", RleBmp(6, 3, 1, {c0, c1, c2, c3}, {3, 1, 0, 3, 2,  3, 1, 0, 0, 0,  //
-                                                  0, 2, 2, 0, 10, 2, 0, 0,        //
-                                                  2, 3, 0, 1}),
+      {"RLE8", RleBmpBytes(6, 3, 1, {c0, c1, c2, c3}, {3, 1, 0, 3, 2,  3, 1, 0, 0, 0,  //
+                                                       0, 2, 2, 0, 10, 2, 0, 0,        //
+                                                       2, 3, 0, 1}),
        PictureOf(6, {{c1, c1, c1, c2, c3, c1}, {0, 0, c2, c2, c2, c2}, {c3, c3, 0, 0, 0, 0}}),
        false},
       // RLE4, 5 x 2: a run of alternating nibbles; three literal nibbles and a run of 4
       // cut at the edge.
       {"RLE4",
-       RleBmp(5, 2, 2, {c0, c1, c2, c3, c4, c5, c6},
-              {5, 0x12, 0, 0,  //
-               0, 3, 0x34, 0x50, 4, 0x66, 0, 1}),
+       RleBmpBytes(5, 2, 2, {c0, c1, c2, c3, c4, c5, c6},
+                   {5, 0x12, 0, 0,  //
+                    0, 3, 0x34, 0x50, 4, 0x66, 0, 1}),
        PictureOf(5, {{c1, c2, c1, c2, c1}, {c3, c4, c5, c6, c6}}), false},
       // A move up past the top ends the picture; what follows is never painted.
-      {"RLE8 moving past the top", RleBmp(3, 2, 1, {c0, c1}, {2, 1, 0, 2, 0, 9, 3, 1}),
+      {"RLE8 moving past the top", RleBmpBytes(3, 2, 1, {c0, c1}, {2, 1, 0, 2, 0, 9, 3, 1}),
        PictureOf(3, {{c1, c1, 0}, {0, 0, 0}}), false},
-      {"RLE8 cut inside its code", RleBmp(3, 2, 1, {c0, c1}, {3, 1, 0, 0, 3}),
+      {"RLE8 cut inside its code", RleBmpBytes(3, 2, 1, {c0, c1}, {3, 1, 0, 0, 3}),
        PictureOf(3, {{c1, c1, c1}, {0, 0, 0}}), true},
   };
   for (const Case& c : cases) {
@@ -208,9 +180,9 @@ TEST(BadInput, RunLengthCodedBmpDecodesWithRunsCutAtTheEdge) {
   }
 
   // Run-length code with the wrong pixel size, or top-down rows, is no picture.
-  std::vector<uint8_t> wrongBits = RleBmp(3, 2, 1, {c1}, {3, 0, 0, 1});
+  std::vector<uint8_t> wrongBits = RleBmpBytes(3, 2, 1, {c1}, {3, 0, 0, 1});
   wrongBits[28] = 4;
-  std::vector<uint8_t> topDown = RleBmp(3, 2, 1, {c1}, {3, 0, 0, 1});
+  std::vector<uint8_t> topDown = RleBmpBytes(3, 2, 1, {c1}, {3, 0, 0, 1});
   topDown[25] = 0xFF, topDown[24] = 0xFF, topDown[23] = 0xFF, topDown[22] = 0xFE;
   for (const auto* file : {&wrongBits, &topDown}) {
     SetPreviousPicture();

@@ -1,6 +1,6 @@
 // Writes a small seed corpus for the fuzz harnesses: JPEG (baseline, progressive, grey,
-// CMYK), BMP, GIF and TIFF (both byte orders, one strip and a strip table) files; with
-// two more folders, sets of small fisheye shots for set_fuzz (see its input layout) and
+// CMYK), BMP (run-length coded too), GIF and TIFF (both byte orders, one strip and a strip table)
+// files; with two more folders, sets of small fisheye shots for set_fuzz (see its input layout) and
 // settings records for settings_fuzz.
 // Usage: make_fuzz_seeds <picture-dir> <tiff-dir> [<set-dir> <settings-dir>]
 #include <cstdio>
@@ -96,6 +96,12 @@ int main(int argc, char** argv) {
   write(pictures + "/24.bmp", BmpBytes(picture, 24));
   write(pictures + "/4.bmp", BmpBytes(fewColours, 4, true));
   write(pictures + "/core.bmp", BmpBytes(fewColours, 24, false, true));
+  write(pictures + "/rle8.bmp",
+        RleBmpBytes(6, 3, 1, {0x102030, 0xFF0000, 0x00FF00, 0x0000FF},
+                    {3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 2, 0, 10, 2, 0, 0, 2, 3, 0, 1}));
+  write(pictures + "/rle4.bmp",
+        RleBmpBytes(5, 2, 2, {0, 0xFF0000, 0x00FF00, 0x0000FF, 0x808080, 0xFFFF00, 0x00FFFF},
+                    {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 4, 0x66, 0, 1}));
   write(pictures + "/frames.gif",
         GifBytes(fewColours, {.transparentColour = 0xFF0000, .secondFrame = true}));
   write(tiffs + "/strip.tif", RgbTiffBytes(picture.View()));
