@@ -25,8 +25,7 @@ void RefuseSetFile(const std::string& name, const std::string& reason) {
 void TellDamagedSetFile(const std::string& name) {
   Host& host = TheHost();
   host.AppendLogLine("damaged " + name);
-  host.ShowMessage("Warning", "\"" + name + "\" " + DecodeProblemText({.damaged = true}) +
-                                  ".\nThe set is loaded with what the file holds.");
+  host.ShowMessage("Warning", "\"" + name + "\" " + DecodeProblemText({.damaged = true}) + ".");
 }
 
 std::string SizeMismatchReason(int width, int height, int setWidth, int setHeight) {
