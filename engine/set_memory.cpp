@@ -65,6 +65,26 @@ int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
   return shots + std::max(decoding, copy) + work;
 }
 
+bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(name, error);
+  const int64_t pixels = size.width * size.height;
+  if (error || pixels <= kPlausibleAnySize || pixels / kMaxPixelsPerByte <= int64_t(bytes)) {
+    return false;
+  }
+  reason = "claims " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+           " pixels in " + std::to_string(bytes) +
+           " bytes, far more than a picture file of that size can hold";
+  return true;
+}
+
+bool ClaimsMoreThanItHolds(const std::string& name) {
+  ClaimedSize size;
+  std::string reason;
+  return ReadPictureSize(name, size.width, size.height) &&
+         ClaimsMoreThanItHolds(name, size, reason);
+}
+
 bool SetFitsInMemory() {
   const int count = Variant.FisheyeCount == 2 ? 2 : 3;
   ClaimedSize sizes[3];
@@ -84,17 +104,11 @@ bool SetFitsInMemory() {
   if (largest < 0) return true;
   for (int k = 0; k < count; ++k) {
     const std::string name = TrimBlanks(Engine.SetFileNames[k]);
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(name, error);
-    const int64_t pixels = sizes[k].width * sizes[k].height;
-    if (error || pixels <= kPlausibleAnySize || pixels / kMaxPixelsPerByte <= int64_t(bytes)) {
-      continue;
+    std::string reason;
+    if (ClaimsMoreThanItHolds(name, sizes[k], reason)) {
+      RefuseSetFile(name, reason);
+      return false;
     }
-    RefuseSetFile(name, "claims " + std::to_string(sizes[k].width) + " x " +
-                            std::to_string(sizes[k].height) + " pixels in " +
-                            std::to_string(bytes) +
-                            " bytes, far more than a picture file of that size can hold");
-    return false;
   }
   // Sizes beyond the decoders' limits are refused by the decoder with their own reason.
   if (!PictureSizeAllowed(sizes[largest].width, sizes[largest].height)) return true;

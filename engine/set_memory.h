@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace qvx {
 
@@ -23,10 +24,16 @@ struct ClaimedSize {
 // `drum` is the drum-pictures setting (S is then the picture's width).
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum);
 
+// Whether the file `name` claims a picture of more than 16 megapixels with over a thousand
+// pixels for each byte it holds: no photograph is that small, and decoding it would cost
+// much for nothing. `size` is the size its header claims; `reason` then says so.
+bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason);
+// The same from the file's header (false when it cannot be read).
+bool ClaimsMoreThanItHolds(const std::string& name);
+
 // Reads the headers of the set's files (Engine.SetFileNames; two in the two-fisheye
-// build) and returns false, after a message naming the file, when a file claims a picture
-// of more than 16 megapixels with over a thousand pixels for each byte it holds (no
-// photograph is that small), or when the set needs more than the memory available
+// build) and returns false, after a message naming the file, when a file claims more than
+// it holds (above), or when the set needs more than the memory available
 // (platform/memory.h; "... needs about N GB; this computer has M GB available", naming
 // the largest file). Files whose header cannot be read are left to the decoder, which
 // names them.
