@@ -1,13 +1,28 @@
 #include "base/parallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace qvx {
 namespace {
+
+// Thread starts still allowed before a start fails on purpose; -1 for no limit (tests).
+std::atomic<int> thread_starts_left{-1};
+
+std::thread StartThread(std::function<void()> body) {
+  int left = thread_starts_left.load();
+  while (left >= 0) {
+    if (left == 0) throw std::system_error(EAGAIN, std::generic_category(), "thread start");
+    if (thread_starts_left.compare_exchange_weak(left, left - 1)) break;
+  }
+  return std::thread(std::move(body));
+}
 
 // A fixed pool of workers that wait for a job: one job runs at a time, and every worker
 // takes bands of it from a shared counter until none is left.
@@ -15,13 +30,22 @@ class WorkerPool {
  public:
   ~WorkerPool() { Stop(); }
 
+  // Starts up to `threads` workers. When the system refuses a thread (a process or
+  // address-space limit), the pool keeps the workers it has, down to none: the calling
+  // thread then takes every band, and the results are the same.
   void Resize(int threads) {
     Stop();
     stopping_ = false;
-    for (int i = 0; i < threads; ++i)
-      workers_.emplace_back([this] { WorkerLoop(); });
+    requested_ = threads;
+    try {
+      for (int i = 0; i < threads; ++i)
+        workers_.push_back(StartThread([this] { WorkerLoop(); }));
+    } catch (const std::system_error&) {
+    }
   }
 
+  // The number of workers asked for at the last Resize, and the number running.
+  int Requested() const { return requested_; }
   int Threads() const { return static_cast<int>(workers_.size()); }
 
   void Run(int bands, const std::function<void(int)>& band) {
@@ -85,6 +109,7 @@ class WorkerPool {
 
  private:
   std::vector<std::thread> workers_;
+  int requested_ = -1;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
@@ -124,7 +149,17 @@ void SetWorkerCount(int count) {
   PoolState& state = Pool();
   std::lock_guard<std::mutex> lock(state.run_mutex);
   state.worker_count = std::max(1, count);
-  if (state.pool.Threads() != 0) state.pool.Resize(state.worker_count - 1);
+  if (state.pool.Requested() >= 0) state.pool.Resize(state.worker_count - 1);
+}
+
+int RunningWorkerThreads() {
+  PoolState& state = Pool();
+  std::lock_guard<std::mutex> lock(state.run_mutex);
+  return state.pool.Threads();
+}
+
+void LimitThreadStartsForTesting(int starts) {
+  thread_starts_left = starts < 0 ? -1 : starts;
 }
 
 void ParallelBands(int count, const std::function<void(int, int)>& fn, int minItemsPerBand) {
@@ -139,7 +174,7 @@ void ParallelBands(int count, const std::function<void(int, int)>& fn, int minIt
   // A few bands per worker evens out rows of unequal cost.
   const int bands = std::min((count + per_band - 1) / per_band, workers * 4);
   std::lock_guard<std::mutex> lock(state.run_mutex);
-  if (state.pool.Threads() != workers - 1) state.pool.Resize(workers - 1);
+  if (state.pool.Requested() != workers - 1) state.pool.Resize(workers - 1);
   state.pool.Run(bands, [&](int band) {
     const int begin = static_cast<int>(static_cast<long long>(count) * band / bands);
     const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);

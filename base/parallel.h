@@ -4,7 +4,9 @@
 // fn(begin, end) for each band on a fixed pool of worker threads, the calling thread
 // taking a band too; it returns when every band is done. Callers split work so that each
 // item (normally a row) is computed exactly as it would be alone, so the result never
-// depends on the number of workers. A call from inside a band runs serially.
+// depends on the number of workers. A call from inside a band runs serially. When the
+// system refuses to start worker threads, the bands run on the threads that did start,
+// down to the calling thread alone; nothing is thrown.
 #pragma once
 
 #include <functional>
@@ -18,5 +20,14 @@ void ParallelBands(int count, const std::function<void(int begin, int end)>& fn,
 // number of cores; tests set 1 to get the single-core reference result.
 int WorkerCount();
 void SetWorkerCount(int count);
+
+// The worker threads running beside the calling thread (0 before the first parallel run
+// or when none could be started).
+int RunningWorkerThreads();
+
+// For tests: after `starts` more thread starts, starting a worker fails as it does when
+// the system refuses a thread (std::system_error). -1 lifts the limit. Takes effect at
+// the next SetWorkerCount.
+void LimitThreadStartsForTesting(int starts);
 
 }  // namespace qvx

@@ -2,7 +2,9 @@
 // LoadPictureFromMemory against libjpeg-turbo's own decode loop and its djpeg program,
 // and an uncompressed RGB TIFF of the same size through LoadTiffFile.
 // The JPEG path should stay within 1.2 x libjpeg-turbo's own time; the ratio is printed
-// after the table.
+// after the table. Also the check a set gets before it is decoded (headers only: it must
+// cost nothing beside a decode) and the refusal of a file that claims a huge picture in a
+// few bytes (well under 0.1 s).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <spawn.h>
@@ -20,6 +22,8 @@
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
+#include "engine/set_memory.h"
+#include "engine/state.h"
 #include "tests/support/libjpeg_encode.h"
 #include "tests/support/tiff_writer.h"
 
@@ -57,6 +61,7 @@ struct Files {
   std::vector<uint8_t> jpeg;
   std::string jpegPath;
   std::string tiffPath;
+  std::string bombPath;  // a GIF of 35 bytes that claims 16384 x 16384
 };
 Files* files = nullptr;
 
@@ -130,6 +135,27 @@ void BM_LoadTiffFile(benchmark::State& state) {
   }
 }
 
+void UseSet(const std::string& first) {
+  Engine.SetFileNames[0] = first;
+  Engine.SetFileNames[1] = Engine.SetFileNames[2] = files->jpegPath;
+}
+
+void BM_SetFitsInMemory_ThreeJpegs(benchmark::State& state) {
+  UseSet(files->jpegPath);
+  for (auto _ : state) {
+    if (!SetFitsInMemory()) state.SkipWithError("a 12-megapixel set was refused");
+  }
+}
+
+void BM_SetFitsInMemory_RefusesABomb(benchmark::State& state) {
+  UseSet(files->bombPath);
+  for (auto _ : state) {
+    if (SetFitsInMemory()) state.SkipWithError("the bomb was taken");
+  }
+}
+
+BENCHMARK(BM_SetFitsInMemory_ThreeJpegs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetFitsInMemory_RefusesABomb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadPictureFromMemory_Jpeg)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LibjpegDecodeLoop_Jpeg)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Djpeg_Jpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
@@ -179,6 +205,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the benchmark files to %s\n", folder.c_str());
     return 1;
   }
+  made.bombPath = (folder / ("qvx_decode_bench_" + std::to_string(getpid()) + ".gif")).string();
+  const std::vector<uint8_t> bomb = {'G', 'I', 'F', '8', '9', 'a', 0,   0x40, 0,    0x40, 0x80, 0,
+                                     0,   0,   0,   0,   255, 255, 255, ',',  0,    0,    0,    0,
+                                     1,   0,   1,   0,   0,   2,   2,   0x44, 0x01, 0,    ';'};
+  if (!test::WriteFileBytes(made.bombPath, bomb)) return 1;
   picture.Release();
   files = &made;
   std::printf("JPEG %d x %d, quality 90, 4:2:0: %zu bytes\n", kWidth, kHeight, made.jpeg.size());
@@ -187,6 +218,7 @@ int main(int argc, char** argv) {
   CompareWithLibjpeg(15);
   std::filesystem::remove(made.jpegPath);
   std::filesystem::remove(made.tiffPath);
+  std::filesystem::remove(made.bombPath);
   benchmark::Shutdown();
   return 0;
 }

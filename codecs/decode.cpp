@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/parallel.h"
@@ -69,15 +70,17 @@ void PadToFourThirds() {
   Decoded.DecodedHeight = Decoded.DecodedPicture.Height();
 }
 
-bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out) {
+bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report) {
   out.Release();
+  report = DecodeReport{};
   switch (SniffPictureFormat(bytes)) {
     case PictureFormat::Jpeg:
-      return DecodeJpeg(bytes, out);
+      return DecodeJpeg(bytes, out, report);
     case PictureFormat::Bmp:
     case PictureFormat::Gif:
-      return DecodeBmpOrGif(bytes, out);
+      return DecodeBmpOrGif(bytes, out, report);
     case PictureFormat::Unknown:
+      report.problem = DecodeProblem::NotAPicture;
       break;
   }
   return false;
@@ -85,7 +88,12 @@ bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out) {
 
 bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
   PixelImage picture;
-  if (!DecodePicture(bytes, picture) || !PadPictureToFourThirds(picture)) return false;
+  DecodeReport& report = Decoded.Report;
+  if (!DecodePicture(bytes, picture, report)) return false;
+  if (!PadPictureToFourThirds(picture)) {
+    report.problem = DecodeProblem::OutOfMemory;
+    return false;
+  }
   Decoded.DecodedWidth = picture.Width();
   Decoded.DecodedHeight = picture.Height();
   Decoded.DecodedPicture = std::move(picture);
@@ -100,8 +108,36 @@ bool DecodePictureFile(const std::string& fileName) {
   if (tail == ".tif") return LoadTiffFile(fileName) == 1;
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(fileName, INT_MAX, bytes)) return false;
+  if (!ReadWholeFile(fileName, INT_MAX, bytes)) {
+    Decoded.Report = DecodeReport{};
+    Decoded.Report.problem = DecodeProblem::Unreadable;
+    return false;
+  }
   return LoadPictureFromMemory(bytes);
+}
+
+std::string DecodeProblemText(const DecodeReport& report) {
+  const std::string size = std::to_string(report.width) + " x " + std::to_string(report.height);
+  switch (report.problem) {
+    case DecodeProblem::None:
+      return report.damaged ? "is damaged: its picture data end early or are broken, so part "
+                              "of the picture is missing"
+                            : "";
+    case DecodeProblem::Unreadable:
+      return "cannot be read";
+    case DecodeProblem::NotAPicture:
+      return "cannot be read as a picture";
+    case DecodeProblem::TooLarge:
+      return "claims " + size + " pixels, more than a picture may have";
+    case DecodeProblem::OutOfMemory:
+      return "cannot be decoded: there is not enough memory for a picture of " + size + " pixels";
+    case DecodeProblem::NoPictureData:
+      return "holds no picture data: the file ends before the picture begins";
+    case DecodeProblem::TooManyScans:
+      return "holds more than " + std::to_string(kMaxJpegScans) +
+             " scans, far more than any camera or program writes";
+  }
+  return "cannot be read as a picture";
 }
 
 }  // namespace qvx

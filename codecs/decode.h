@@ -9,6 +9,10 @@
 // truncated or oversized picture is refused, and a refusal leaves `Decoded` exactly as it
 // was. Pictures larger than kMaxDecodedSide on a side or kMaxDecodedPixels in all are
 // refused before any memory is taken for them.
+//
+// Every decode, failed or not, leaves in `Decoded.Report` what it found wrong with the
+// file: why it was refused (not enough memory among the causes), or that it decoded but
+// is damaged (its data end early).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "base/pixel_image.h"
+#include "codecs/decoded_picture.h"
 
 namespace qvx {
 
@@ -28,21 +33,27 @@ inline constexpr int64_t kMaxDecodedPixels = int64_t{1} << 22;
 inline constexpr int64_t kMaxDecodedPixels = int64_t{1} << 28;
 #endif
 
+// Whether a picture of width x height may be decoded at all.
+bool PictureSizeAllowed(int64_t width, int64_t height);
+
 // Decodes a whole JPEG, BMP or GIF file held in memory into `Decoded`, upright, at the
 // file's pixel size (EXIF orientation is not applied; a GIF gives its first frame, its
 // transparent pixels black; grey and CMYK JPEGs come out as RGB). A JPEG cut short
-// decodes as far as its data go, the rest filled as libjpeg fills it. Returns true on
-// success; on failure `Decoded` is left exactly as it was.
+// decodes as far as its data go, the rest filled as libjpeg fills it, and is reported
+// damaged; one that ends right after its headers is refused. Returns true on success; on
+// failure `Decoded` is left exactly as it was.
 bool LoadPictureFromMemory(std::span<const uint8_t> bytes);
 
 // Decodes a whole JPEG, BMP or GIF file held in memory into a picture of the caller's, as
 // LoadPictureFromMemory does but without the aspect step and without touching `Decoded`.
 // `out` gets lower bound 0, kDecodedSpareRows zero spare rows and bottom-up rows at the
-// file's pixel size. Returns false (and leaves `out` empty) when the file is refused.
-bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out);
+// file's pixel size; `report` what was found wrong with the file. Returns false (and
+// leaves `out` empty) when the file is refused.
+bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
 
 // Reads an uncompressed 8-bit RGB TIFF file (the first picture of it) into `Decoded`.
-// Bytes the file does not hold read as 0. Returns 1 on success, 0 when the file is
+// Bytes the file does not hold read as 0 (the picture is then reported damaged); a file
+// that holds not one whole row of pixels is refused. Returns 1 on success, 0 when the file is
 // refused or cannot be read (then `Decoded` is left as it was).
 int LoadTiffFile(const std::string& fileName);
 
@@ -54,5 +65,14 @@ void PadToFourThirds();
 // The choice of decoder by name, for callers that hold a file name. Returns true when
 // the file was decoded; false when it cannot be read or decoded (`Decoded` unchanged).
 bool DecodePictureFile(const std::string& fileName);
+
+// What a report says of its file, as the end of a sentence that begins with the file's
+// name ("cannot be read as a picture"); empty when there is nothing to say.
+std::string DecodeProblemText(const DecodeReport& report);
+
+// The pixel size a picture file's header claims, read from the header alone (the choice
+// of decoder by name, as above). Returns false when the file cannot be read or its
+// header gives no size; the size before the aspect step.
+bool ReadPictureSize(const std::string& fileName, int64_t& width, int64_t& height);
 
 }  // namespace qvx

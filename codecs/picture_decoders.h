@@ -2,29 +2,40 @@
 //
 // Each decoder fills `out` with a picture of lower bound 0 and kDecodedSpareRows zero
 // spare rows, bottom row first, cells 0x00RRGGBB, at the file's pixel size, and returns
-// false on any failure, leaving `out` empty. None of them touches `Decoded`: the public
-// entry points decode into a picture of their own and move it in only on success.
+// false on any failure, leaving `out` empty, with the cause in `report`. None of them
+// touches `Decoded`: the public entry points decode into a picture of their own and move
+// it in only on success.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "base/pixel_image.h"
+#include "codecs/decode.h"
+#include "codecs/decoded_picture.h"
 
 namespace qvx {
-
-// Whether a picture of width x height may be decoded at all (see kMaxDecodedPixels).
-bool PictureSizeAllowed(int64_t width, int64_t height);
 
 // The format a file's first bytes announce.
 enum class PictureFormat { Unknown, Jpeg, Bmp, Gif };
 PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes);
 
 // libjpeg-turbo: baseline, progressive and arithmetic-coded 8-bit JPEG.
-bool DecodeJpeg(std::span<const uint8_t> bytes, PixelImage& out);
+// More scans than this are refused (see jpeg_decoder.cpp for why this number).
+inline constexpr int kMaxJpegScans = 100;
+bool DecodeJpeg(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
 
-// stb_image: uncompressed BMP (1 to 32 bits per pixel) and GIF (the first frame).
-bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out);
+// stb_image: uncompressed BMP (1 to 32 bits per pixel) and GIF (the first frame); our own
+// run-length decoder for RLE4 and RLE8 BMP.
+bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
+
+// Run-length coded BMP (compression 1, RLE8, or 2, RLE4), bmp_rle_decoder.cpp.
+bool IsRleBmp(std::span<const uint8_t> bytes);
+bool DecodeRleBmp(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
+
+// The size in the header of a TIFF file the reader would take; false when it would not.
+bool ReadTiffSize(const std::string& fileName, int64_t& width, int64_t& height);
 
 // Allocates `picture` in the decoded picture's shape: lower bound 0, kDecodedSpareRows
 // spare rows, zeroed.

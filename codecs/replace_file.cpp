@@ -1,6 +1,8 @@
 #include "codecs/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <system_error>
+
+#include "platform/termination.h"
 
 namespace qvx {
 namespace {
@@ -46,6 +50,38 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   return true;
 }
 
+// Whether `text` is one or more decimal digits.
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Removes the temporary files "<prefix><pid>.<attempt>.tmp" in `folder` that a process no
+// longer running left behind (killed in the middle of a save). Those of running
+// processes, this one included, are theirs and stay.
+void ClearStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::string suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const std::string middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dot = middle.find('.');
+    if (dot == std::string::npos || !AllDigits(middle.substr(0, dot)) ||
+        !AllDigits(middle.substr(dot + 1)) || dot > 9) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    unlink((folder + name).c_str());
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 FileWriteResult ReplaceFileContents(const std::string& path,
@@ -57,14 +93,24 @@ FileWriteResult ReplaceFileContents(const std::string& path,
   if (name.empty()) return {false, "\"" + path + "\" names a folder, not a file."};
 
   // A hidden name beside the target, unused by anyone else (O_EXCL); the name is cut so that
-  // the temporary name stays within the file system's limit.
+  // the temporary name stays within the file system's limit. It is registered for removal
+  // before it exists, so that SIGINT, SIGTERM or SIGHUP never leave it behind.
+  std::string prefix = ".";
+  prefix.append(name, 0, 200).append(".");
+  ClearStaleTemporaries(folder, prefix);
   std::string temp;
   int fd = -1;
+  int token = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "." + name.substr(0, 200) + "." + std::to_string(getpid()) + "." +
-           std::to_string(attempt) + ".tmp";
+    temp = folder + prefix + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+    token = platform::RegisterTemporaryFile(temp);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0) {
+      const int error = errno;
+      platform::ForgetTemporaryFile(token);
+      errno = error;
+      if (error != EEXIST) break;
+    }
   }
   if (fd < 0) return Failure("A file cannot be created in the folder \"" + folder + "\"", errno);
 
@@ -72,6 +118,7 @@ FileWriteResult ReplaceFileContents(const std::string& path,
     const int error = errno;
     if (fd >= 0) close(fd);
     unlink(temp.c_str());
+    platform::ForgetTemporaryFile(token);
     return Failure(what, error);
   };
 
@@ -90,6 +137,7 @@ FileWriteResult ReplaceFileContents(const std::string& path,
   if (rename(temp.c_str(), target.c_str()) != 0) {
     return fail("\"" + target + "\" cannot be replaced");
   }
+  platform::ForgetTemporaryFile(token);
   return {};
 }
 

@@ -2,8 +2,11 @@
 //
 // The bytes go into a new file in the target's folder, which is flushed to disk and then
 // renamed over the target. When any step fails the new file is removed and the target (if
-// there was one) stays exactly as it was. A target that is a symbolic link keeps the link:
-// the file it points to is replaced. A replaced file keeps its permission bits.
+// there was one) stays exactly as it was. The new file is also removed when SIGINT,
+// SIGTERM or SIGHUP ends the program during the write, and a new file that an earlier,
+// killed process left beside the same target is cleared by the next write of it. A target that is a
+// symbolic link keeps the link: the file it points to is replaced. A replaced file keeps its
+// permission bits.
 #pragma once
 
 #include <cstdint>

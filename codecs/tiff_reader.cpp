@@ -53,8 +53,9 @@ struct TiffLayout {
 };
 
 // Reads the header and the first directory; false when the file is refused or fails to
-// read. Every refusal ends the reading at once.
-bool ReadLayout(ZeroPaddedFile& file, ByteOrder& order, TiffLayout& layout) {
+// read, with the cause in `report`. Every refusal ends the reading at once.
+bool ReadLayout(ZeroPaddedFile& file, ByteOrder& order, TiffLayout& layout, DecodeReport& report) {
+  report.problem = DecodeProblem::NotAPicture;
   uint8_t header[8];
   if (!file.ReadAt(0, header, sizeof header)) return false;
   if (header[0] == 'I' && header[1] == 'I') {
@@ -112,14 +113,21 @@ bool ReadLayout(ZeroPaddedFile& file, ByteOrder& order, TiffLayout& layout) {
     }
   }
   if (layout.width == 0 || layout.height == 0) return false;
-  if (!PictureSizeAllowed(layout.width, layout.height)) return false;
+  report.width = layout.width;
+  report.height = layout.height;
+  if (!PictureSizeAllowed(layout.width, layout.height)) {
+    report.problem = DecodeProblem::TooLarge;
+    return false;
+  }
+  report.problem = DecodeProblem::None;
   return true;
 }
 
 // Reads the pixel rows into `picture` (already zeroed at the file's size). Rows that lie
-// wholly past the end of the file stay black and are not read.
+// wholly past the end of the file stay black and are not read; the picture is then
+// reported damaged. False when the file fails to read or holds no whole row.
 bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& layout,
-                PixelImage& picture) {
+                PixelImage& picture, DecodeReport& report) {
   const int width = static_cast<int>(layout.width);
   const int height = static_cast<int>(layout.height);
   const int64_t rowBytes = 3 * layout.width;
@@ -131,6 +139,14 @@ bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& 
     start =
         layout.stripOffsetsType == kTypeLong ? order.Get32(firstEntry) : order.Get16(firstEntry);
   }
+
+  // A file that holds not even one whole row has no picture to give: a header alone, or
+  // one that claims a size its data do not have.
+  if (start + rowBytes > file.Length()) {
+    report.problem = DecodeProblem::NoPictureData;
+    return false;
+  }
+  report.damaged = start + rowBytes * layout.height > file.Length();
 
   // Rows are read in chunks of about 8 MiB and converted in bands over all cores.
   const int chunkRows = static_cast<int>(std::clamp<int64_t>((8 << 20) / rowBytes, 1, height));
@@ -157,22 +173,45 @@ bool ReadPixels(ZeroPaddedFile& file, const ByteOrder& order, const TiffLayout& 
 
 }  // namespace
 
-int LoadTiffFile(const std::string& fileName) {
+bool ReadTiffSize(const std::string& fileName, int64_t& width, int64_t& height) {
   ZeroPaddedFile file(fileName);
-  if (!file.IsOpen()) return 0;
   ByteOrder order;
   TiffLayout layout;
-  if (!ReadLayout(file, order, layout)) return 0;
+  DecodeReport report;
+  if (!file.IsOpen() || !ReadLayout(file, order, layout, report)) return false;
+  width = layout.width;
+  height = layout.height;
+  return true;
+}
+
+int LoadTiffFile(const std::string& fileName) {
+  DecodeReport& report = Decoded.Report;
+  report = DecodeReport{};
+  ZeroPaddedFile file(fileName);
+  if (!file.IsOpen()) {
+    report.problem = DecodeProblem::Unreadable;
+    return 0;
+  }
+  ByteOrder order;
+  TiffLayout layout;
+  if (!ReadLayout(file, order, layout, report)) return 0;
 
   PixelImage picture;
   if (!AllocateDecodedPicture(picture, static_cast<int>(layout.width),
                               static_cast<int>(layout.height))) {
+    report.problem = DecodeProblem::OutOfMemory;
     return 0;
   }
   // Photometric values other than 1, 2 and 3 leave the picture black; 1 and 3 are read
   // exactly like 2.
-  if (layout.pixelsReadable && !ReadPixels(file, order, layout, picture)) return 0;
-  if (!PadPictureToFourThirds(picture)) return 0;
+  if (layout.pixelsReadable && !ReadPixels(file, order, layout, picture, report)) {
+    if (report.problem == DecodeProblem::None) report.problem = DecodeProblem::Unreadable;
+    return 0;
+  }
+  if (!PadPictureToFourThirds(picture)) {
+    report.problem = DecodeProblem::OutOfMemory;
+    return 0;
+  }
 
   Decoded.DecodedWidth = picture.Width();
   Decoded.DecodedHeight = picture.Height();

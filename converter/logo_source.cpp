@@ -26,7 +26,8 @@ void Refuse() {
 bool LoadPictureIntoBuffer(std::span<const uint8_t> fileBytes, PixelImage& buffer, int32_t& width,
                            int32_t& height) {
   PixelImage picture;
-  if (!DecodePicture(fileBytes, picture)) return false;
+  DecodeReport report;
+  if (!DecodePicture(fileBytes, picture, report)) return false;
   width = picture.Width();
   height = picture.Height();
   if (width != kLogoSide || height != kLogoSide || buffer.Width() != kLogoSide ||

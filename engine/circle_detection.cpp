@@ -8,6 +8,7 @@
 #include "base/parallel.h"
 #include "base/pixel_image.h"
 #include "base/rounding.h"
+#include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/set_files.h"
 #include "engine/settings_record.h"
@@ -259,6 +260,23 @@ DetectedCircle FindFisheyeCircle(const uint32_t* const shots[3], int width, int 
   return CircleFromBorderPoints(FindBorderPoints(shots, width, height), width, height, portrait);
 }
 
+namespace {
+
+// When file k of the set differs in size from the first file, which of the two is at
+// fault: the first when its data ended early and file k's did not (its header lied about
+// its size), or when a third file's header agrees with file k.
+bool FirstFileIsTheOddOne(int k, int count) {
+  if (Engine.KeptShots[0].damaged != Engine.KeptShots[k].damaged) {
+    return Engine.KeptShots[0].damaged;
+  }
+  if (count < 3 || k != 1) return false;
+  int64_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  return ReadPictureSize(TrimBlanks(Engine.SetFileNames[1]), w1, h1) &&
+         ReadPictureSize(TrimBlanks(Engine.SetFileNames[2]), w2, h2) && w1 == w2 && h1 == h2;
+}
+
+}  // namespace
+
 bool DetectFisheyeCircle() {
   const int count = Variant.FisheyeCount == 2 ? 2 : 3;
   int width = 0, height = 0;
@@ -270,8 +288,14 @@ bool DetectFisheyeCircle() {
       width = Decoded.DecodedWidth;
       height = Decoded.DecodedHeight;
     } else if (usable && (Decoded.DecodedWidth != width || Decoded.DecodedHeight != height)) {
-      RefuseSetFile(name,
-                    SizeMismatchReason(Decoded.DecodedWidth, Decoded.DecodedHeight, width, height));
+      if (FirstFileIsTheOddOne(k, count)) {
+        RefuseSetFile(TrimBlanks(Engine.SetFileNames[0]),
+                      OddFirstFileReason(width, height, Decoded.DecodedWidth, Decoded.DecodedHeight,
+                                         Engine.KeptShots[0].damaged));
+      } else {
+        RefuseSetFile(
+            name, SizeMismatchReason(Decoded.DecodedWidth, Decoded.DecodedHeight, width, height));
+      }
       usable = false;
     }
     if (!usable) {

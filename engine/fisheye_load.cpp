@@ -13,6 +13,7 @@
 #include "engine/circle_positioning.h"
 #include "engine/host.h"
 #include "engine/set_files.h"
+#include "engine/set_memory.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
 #include "engine/work_images.h"
@@ -124,7 +125,7 @@ int LoadAndPositionFisheye(const std::string& fileName) {
 
   std::error_code error;
   if (name.empty() || !std::filesystem::exists(name, error)) return refuse("cannot be found");
-  if (firstOfSet && !DetectFisheyeCircle()) return refuse("");
+  if (firstOfSet && (!SetFitsInMemory() || !DetectFisheyeCircle())) return refuse("");
   if (!DecodeSetFile(name)) return refuse("");
   if (Settings.DrumImages == 1) {
     Settings.RunAutoPosition = 0;

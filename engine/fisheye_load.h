@@ -5,7 +5,8 @@
 // file names for the circle detection. Out: Engine.CutSquare, S x S cells cut at
 // (CutSquareX, CutSquareY), black where the square leaves the picture.
 //
-// The first file of a set detects the circle from all shots, sets up the work images for
+// The first file of a set first checks from the files' headers that the set fits the
+// memory available, then detects the circle from all shots, sets up the work images for
 // S = its height (drum pictures enlarged to 4:3 first) and runs the circle-positioning
 // dialog through the host; later files are cut at the same place. Portrait sets turn each
 // picture a quarter turn counter-clockwise before the cut.

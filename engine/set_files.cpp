@@ -22,10 +22,25 @@ void RefuseSetFile(const std::string& name, const std::string& reason) {
                         "The fisheye set cannot be loaded:\n\"" + name + "\" " + reason + ".");
 }
 
+void TellDamagedSetFile(const std::string& name) {
+  Host& host = TheHost();
+  host.AppendLogLine("damaged " + name);
+  host.ShowMessage("Warning", "\"" + name + "\" " + DecodeProblemText({.damaged = true}) + ".");
+}
+
 std::string SizeMismatchReason(int width, int height, int setWidth, int setHeight) {
   return "measures " + std::to_string(width) + " x " + std::to_string(height) +
          " pixels, while the first picture of the set measures " + std::to_string(setWidth) +
          " x " + std::to_string(setHeight) + "; all pictures of a set must have one size";
+}
+
+std::string OddFirstFileReason(int width, int height, int othersWidth, int othersHeight,
+                               bool damaged) {
+  return "measures " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, while the other pictures of the set measure " + std::to_string(othersWidth) +
+         " x " + std::to_string(othersHeight) +
+         (damaged ? "; its picture data end early, so the size its header claims is wrong" : "") +
+         "; all pictures of a set must have one size";
 }
 
 std::string TooLargeReason(int width, int height) {
@@ -68,11 +83,16 @@ bool DecodeFresh(const std::string& name) {
     RefuseSetFile(name, "cannot be found");
     return false;
   }
-  if (!DecodePictureFile(name) || Decoded.DecodedWidth <= 0 || Decoded.DecodedHeight <= 0 ||
-      Decoded.DecodedPicture.Empty()) {
+  if (!DecodePictureFile(name)) {
+    const std::string reason = DecodeProblemText(Decoded.Report);
+    RefuseSetFile(name, reason.empty() ? "cannot be read as a picture" : reason);
+    return false;
+  }
+  if (Decoded.DecodedWidth <= 0 || Decoded.DecodedHeight <= 0 || Decoded.DecodedPicture.Empty()) {
     RefuseSetFile(name, "cannot be read as a picture");
     return false;
   }
+  if (Decoded.Report.damaged) TellDamagedSetFile(name);
   return true;
 }
 
@@ -87,6 +107,7 @@ bool DecodeAndKeepSetFile(int k, const std::string& name) {
   kept = KeptShot{};
   if (!DecodeFresh(name)) return false;
   kept.name = name;
+  kept.damaged = Decoded.Report.damaged;
   StampOf(name, kept.size, kept.changed);
   kept.picture = std::move(Decoded.DecodedPicture);
   Decoded.DecodedPicture = PixelImage{};

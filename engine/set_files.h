@@ -16,7 +16,8 @@ std::string TrimBlanks(const std::string& name);
 // Decodes the file `name` (already trimmed) into `Decoded` by the program's choice of
 // decoder; a shot that the circle detection kept for this file, while the file is
 // unchanged, is moved into `Decoded` instead. Returns false, after a message naming the
-// file, when it does not exist, cannot be decoded or decodes to an empty picture.
+// file and the cause, when it does not exist, cannot be decoded or decodes to an empty
+// picture. A file that decodes but is damaged is named in a notice and the trace log.
 bool DecodeSetFile(const std::string& name);
 
 // The circle detection's decode of file k (0-based) of the set: always from the file; the
@@ -30,9 +31,16 @@ void DropKeptShots();
 
 // Tells the user that the set cannot be loaded because of `name`, for the stated reason.
 void RefuseSetFile(const std::string& name, const std::string& reason);
+// Tells the user (message and trace log) that `name` decoded but is damaged: the set
+// goes on with what the file holds.
+void TellDamagedSetFile(const std::string& name);
 
 // The reasons, as shown to the user.
 std::string SizeMismatchReason(int width, int height, int setWidth, int setHeight);
 std::string TooLargeReason(int width, int height);
+// The first file of a set is the one whose size is wrong (its header lied, or the others
+// agree among themselves).
+std::string OddFirstFileReason(int width, int height, int othersWidth, int othersHeight,
+                               bool damaged);
 
 }  // namespace qvx

@@ -39,7 +39,8 @@ struct KeptShot {
   std::string name;
   int64_t size = -1;
   int64_t changed = 0;
-  PixelImage picture;  // as decoded: lower bound 0, the decoded picture's spare rows
+  PixelImage picture;    // as decoded: lower bound 0, the decoded picture's spare rows
+  bool damaged = false;  // its data ended early (codecs' DecodeReport)
 };
 
 // The 40-byte header of a bottom-up 32-bit bitmap, as the views draw a picture from it.

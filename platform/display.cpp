@@ -2,13 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "platform/termination.h"
 
 namespace qvx::platform {
 namespace {
@@ -24,25 +23,8 @@ struct DisplayState {
   Rotation rotation = RR_Rotate_0;
   std::vector<RROutput> outputs;
   int oldWidth = 0, oldHeight = 0, oldWidthMm = 0, oldHeightMm = 0;
-  int signalPipe[2] = {-1, -1};
 };
 DisplayState display_state;
-
-void OnSignal(int signal) {
-  unsigned char byte = static_cast<unsigned char>(signal);
-  if (write(display_state.signalPipe[1], &byte, 1) < 0) _exit(128 + signal);
-}
-
-void WatchSignals() {
-  unsigned char signal = 0;
-  while (read(display_state.signalPipe[0], &signal, 1) != 1) {
-  }
-  RestoreDisplayMode();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigaction(signal, &action, nullptr);
-  kill(getpid(), signal);
-}
 
 }  // namespace
 
@@ -143,14 +125,7 @@ bool DisplayModeSwitched() {
 }
 
 void InstallDisplayRestoreOnSignals() {
-  DisplayState& s = display_state;
-  if (s.signalPipe[0] >= 0 || pipe(s.signalPipe) != 0) return;
-  std::thread(WatchSignals).detach();
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  SetTerminationHook(RestoreDisplayMode);
 }
 
 }  // namespace qvx::platform

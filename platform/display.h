@@ -7,8 +7,8 @@
 //
 // The program must not leave the screen switched when it is stopped: besides calling
 // RestoreDisplayMode at exit, the shell calls InstallDisplayRestoreOnSignals at start.
-// A SIGINT or SIGTERM then restores the mode (on a thread of its own; the signal handler
-// itself only writes to a pipe) and ends the program by the same signal.
+// A SIGINT, SIGTERM or SIGHUP then restores the mode (on a thread of its own, see
+// platform/termination.h) and ends the program by the same signal.
 #pragma once
 
 namespace qvx::platform {

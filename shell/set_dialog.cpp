@@ -4,6 +4,7 @@
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
+#include "engine/set_memory.h"
 #include "engine/settings_record.h"
 #include "engine/slot_loader.h"
 #include "engine/state.h"
@@ -244,8 +245,10 @@ void UpdateSetPreview(Window dialog) {
   const std::string first = SetFilePath(Shell.FisheyeFolder, item);
   if (!platform::FileExists(first)) return;
 
-  // A file that cannot be decoded shows nothing rather than the picture before it.
-  const bool decoded = DecodePictureFile(OnDiskPath(first));
+  // A file that cannot be decoded shows nothing rather than the picture before it; so does
+  // one whose header claims a huge picture its few bytes cannot hold (not decoded at all).
+  const std::string onDisk = OnDiskPath(first);
+  const bool decoded = !ClaimsMoreThanItHolds(onDisk) && DecodePictureFile(onDisk);
   if (!decoded) ResetDecodedState();
   if (decoded && Settings.FisheyeMode == 1) RotatePreviewImage();
   RepaintPane();

@@ -2,7 +2,6 @@
 
 #include <cfenv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -27,11 +26,6 @@ namespace qvx {
 namespace {
 
 ShellHost shell_host;
-
-// A hang-up ends the program as SIGTERM does, so that the display is given back the same way.
-void HangUpAsTerminate(int) {
-  std::raise(SIGTERM);
-}
 
 void LoadCursors() {
   ShellCursors& c = Shell.Cursors;
@@ -110,7 +104,6 @@ int StitcherMain(const std::string& programFolder) {
   }
   SetHost(&shell_host);
   platform::InstallDisplayRestoreOnSignals();
-  std::signal(SIGHUP, HangUpAsTerminate);
 
   // 2..5. The trace log, the numbers, the steps, the cursors.
   DeleteLogFile();

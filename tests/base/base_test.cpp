@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -116,6 +117,36 @@ TEST(ParallelBands, CoversEveryItemOnceWhateverTheWorkerCount) {
       },
       1);
   EXPECT_GT(inner.load(), 0) << "a nested call runs serially instead of deadlocking";
+}
+
+// A process or address-space limit makes thread starts fail: the bands then run on the
+// workers that did start, or on the calling thread alone, with the same result.
+TEST(ParallelBands, FallsBackToFewerThreadsWhenThreadsCannotStart) {
+  auto run = [] {
+    std::vector<uint32_t> out(5000);
+    ParallelBands(
+        5000,
+        [&](int b, int e) {
+          for (int i = b; i < e; ++i)
+            out[i] = static_cast<uint32_t>(i) * 2654435761u ^ (out[i] >> 3);
+        },
+        16);
+    return out;
+  };
+  SetWorkerCount(1);
+  const std::vector<uint32_t> reference = run();
+  for (int allowed : {0, 3}) {
+    LimitThreadStartsForTesting(allowed);
+    EXPECT_NO_THROW(SetWorkerCount(8));
+    std::vector<uint32_t> got;
+    EXPECT_NO_THROW(got = run());
+    EXPECT_EQ(got, reference) << allowed << " threads allowed";
+    EXPECT_EQ(RunningWorkerThreads(), allowed);
+  }
+  LimitThreadStartsForTesting(-1);
+  SetWorkerCount(8);
+  EXPECT_EQ(run(), reference);
+  EXPECT_EQ(RunningWorkerThreads(), 7);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
+#include "codecs/picture_decoders.h"
 #include "tests/codecs/codec_fixtures.h"
 #include "tests/support/bmp_gif_writer.h"
 #include "tests/support/libjpeg_decode.h"
@@ -275,12 +276,13 @@ TEST(LoadPictureFromMemory, RefusesAJpegOfEndlessScans) {
   EXPECT_TRUE(LoadPictureFromMemory(repeated)) << "a few repeats are only warned about";
 
   std::vector<uint8_t> endless(jpeg.begin(), jpeg.begin() + scanEnd);
-  for (int k = 0; k < 1100; ++k)
+  for (int k = 0; k < kMaxJpegScans; ++k)
     endless.insert(endless.end(), scan.begin(), scan.end());
   endless.insert(endless.end(), jpeg.begin() + scanEnd, jpeg.end());
   SetPreviousPicture();
   EXPECT_FALSE(LoadPictureFromMemory(endless));
   EXPECT_TRUE(PreviousPictureKept());
+  EXPECT_EQ(Decoded.Report.problem, DecodeProblem::TooManyScans);
 }
 
 TEST(DecodePictureFile, ChoosesTheDecoderByTheLastFourCharactersOfTheName) {

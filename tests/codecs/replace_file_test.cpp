@@ -1,10 +1,16 @@
 // Whole-file replacement.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "codecs/replace_file.h"
 #include "tests/support/libjpeg_decode.h"
@@ -54,6 +60,95 @@ TEST(ReplaceFile, NamesWhatFailed) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
+}
+
+// The hidden files beside the target in `folder`.
+std::vector<std::string> Temporaries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A save stopped by SIGINT, SIGTERM or SIGHUP: the program ends by that signal, the new
+// file goes with it, and the old file is untouched.
+TEST(ReplaceFile, TemporaryFileGoesWhenASignalEndsTheSave) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const test::ScratchFolder folder;
+    const std::string target = folder.File("pano.jpg");
+    std::ofstream(target) << "old panorama";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // 256 MB in 4 KB writes: long enough for the parent to see the file and stop it.
+      static const Bytes block(4096, 0x5A);
+      const std::vector<std::span<const uint8_t>> parts(65536, block);
+      ReplaceFileContents(target, parts);
+      _exit(0);
+    }
+    bool seen = false;
+    for (int i = 0; i < 5000 && !seen; ++i) {
+      seen = !Temporaries(folder.Path()).empty();
+      if (!seen) usleep(1000);
+    }
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(seen) << "the save never started";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before the signal";
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(Temporaries(folder.Path()).empty());
+    EXPECT_EQ(test::ReadWholeFile(target),
+              (Bytes{'o', 'l', 'd', ' ', 'p', 'a', 'n', 'o', 'r', 'a', 'm', 'a'}));
+  }
+}
+
+// A process killed outright (SIGKILL, a power cut) leaves its file; the next save of the
+// same target clears it, but not the file of a save still running nor other files.
+TEST(ReplaceFile, NextSaveClearsAStaleTemporaryFile) {
+  const test::ScratchFolder folder;
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = ".pano.jpg." + std::to_string(gone) + ".0.tmp";
+  const std::string running = ".pano.jpg." + std::to_string(getppid()) + ".0.tmp";
+  const std::string other = ".other.jpg." + std::to_string(gone) + ".0.tmp";
+  for (const std::string& name : {stale, running, other})
+    std::ofstream(folder.File(name)) << "partial";
+
+  ASSERT_TRUE(Write(folder.File("pano.jpg"), {1}, {2}).ok);
+  std::vector<std::string> left = Temporaries(folder.Path());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {running, other};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+// Past the file-size limit a write fails and the save says so: the program is not
+// killed halfway through the file.
+TEST(ReplaceFile, FileSizeLimitIsAFailedSaveNotAKill) {
+  const test::ScratchFolder folder;
+  const std::string target = folder.File("pano.bmp");
+  std::ofstream(target) << "old";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit small{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const Bytes big(5000, 1);
+    const FileWriteResult result = Write(target, big, {});
+    _exit(!result.ok && result.reason.find("pano.bmp") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Temporaries(folder.Path()).empty());
+  EXPECT_EQ(test::ReadWholeFile(target), (Bytes{'o', 'l', 'd'}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -9,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
 #include "codecs/decoded_picture.h"
 #include "engine/circle_positioning.h"
+#include "engine/set_memory.h"
 #include "engine/settings_record.h"
 #include "engine/slot_loader.h"
 #include "engine/state.h"
+#include "platform/memory.h"
+#include "tests/support/bmp_gif_writer.h"
+#include "tests/support/libjpeg_encode.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_writer.h"
@@ -262,16 +268,18 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
     std::string reason;
   };
   const Case cases[] = {
-      {{good1, broken, good3}, 1, broken, "cannot be read as a picture"},
+      {{good1, broken, good3}, 1, broken, "holds no picture data"},
       {{good1, empty, good3}, 1, empty, "cannot be read as a picture"},
       {{good1, missing, good3}, 1, missing, "cannot be found"},
       {{missing, good2, good3}, 1, missing, "cannot be found"},
       {{good1, good2, other}, 1, other, "measures 320 x 240 pixels, while the first"},
-      {{tall, tall, tall}, 1, tall, "too large"},
+      {{tall, tall, tall}, 1, tall, "the set needs about"},
       // A file that changed after the set was chosen: the later slot is refused.
-      {{good1, broken, good3}, 2, broken, "cannot be read as a picture"},
+      {{good1, broken, good3}, 2, broken, "holds no picture data"},
       {{good1, other, good3}, 2, other, "measures 320 x 240 pixels"},
   };
+  // The tall picture's set needs about 104 GB: more than any test machine is given.
+  platform::SetMemoryLimitForTesting(int64_t{64} << 30);
   for (const Case& c : cases) {
     test::RecordingHost host;
     // A set loaded before, whose images must survive.
@@ -296,12 +304,14 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
                call.find(c.culprit) != std::string::npos &&
                call.find(c.reason) != std::string::npos;
     }
-    EXPECT_TRUE(named) << c.culprit << " " << c.reason;
+    EXPECT_TRUE(named) << c.culprit << " " << c.reason << "\n"
+                       << testing::PrintToString(host.calls);
     if (c.culprit != tall) {
       EXPECT_EQ(Engine.FisheyeSize, 300) << c.culprit;
       EXPECT_EQ(Engine.FisheyeSquare[2].At(150, 150), before) << c.culprit;
     }
   }
+  platform::SetMemoryLimitForTesting(-1);
 }
 
 TEST_F(FisheyeLoadTest, AFileChangedAfterTheDetectionIsDecodedAgain) {
@@ -373,6 +383,165 @@ TEST_F(FisheyeLoadTest, SlotsFillTheirRectanglesWithTheLensScaledCut) {
   EXPECT_EQ(RectOfSlot(2), 3);
   EXPECT_EQ(RectOfSlot(3), 2);
   EXPECT_EQ(RectOfSlot(4), 0);
+}
+
+// Whether the host showed a warning that names `file` and says `reason`.
+bool Warned(const test::RecordingHost& host, const std::string& file, const std::string& reason) {
+  for (const std::string& call : host.calls) {
+    if (call.rfind("message Warning: ", 0) == 0 &&
+        call.find("\"" + file + "\"") != std::string::npos &&
+        call.find(reason) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
+  const std::string good1 = CoordPicture("m_0001.tif", 400, 300);
+  const std::string good3 = CoordPicture("m_0003.tif", 400, 300);
+  // GIF files of a 40 x 30 frame whose logical screen is made large: 4000 x 3000 is a
+  // real size (12 megapixels), 16000 x 12000 in 2 KB is no photograph.
+  auto gifWithScreen = [&](const std::string& name, int width, int height) {
+    PixelImage few;
+    EXPECT_TRUE(few.Allocate(40, 30, 0, 0));
+    std::vector<uint8_t> gif = test::GifBytes(few);
+    gif[6] = width & 255, gif[7] = width >> 8, gif[8] = height & 255, gif[9] = height >> 8;
+    EXPECT_TRUE(test::WriteFileBytes(folder_.File(name), gif));
+    return folder_.File(name);
+  };
+  const std::string large = gifWithScreen("m_0002.gif", 4000, 3000);
+  const std::string bomb = gifWithScreen("b_0002.gif", 16000, 12000);
+
+  const ClaimedSize goodSizes[3] = {{400, 300}, {400, 300}, {400, 300}};
+  const int64_t goodNeed = SetMemoryNeeded(goodSizes, false);
+  const std::string needs = "the set needs about";
+  struct Case {
+    std::vector<std::string> set;
+    int64_t limit;
+    std::string culprit;  // empty: the set loads
+    std::string reason;
+  } cases[] = {
+      {{good1, good1, good3}, goodNeed - 1, good1, needs},
+      {{good1, good1, good3}, goodNeed, "", ""},
+      {{good1, large, good3}, int64_t{500} << 20, large, needs},
+      {{good1, bomb, good3}, -1, bomb, "pixels in 2"},
+  };
+  for (const Case& c : cases) {
+    test::RecordingHost host;
+    ResetDecodedState();
+    platform::SetMemoryLimitForTesting(c.limit);
+    UseSet(c.set);
+    Engine.CirclePositioned = 0;
+    const int loaded = LoadFisheyeSlot(c.set[0], 1);
+    platform::SetMemoryLimitForTesting(-1);
+    if (c.culprit.empty()) {
+      EXPECT_EQ(loaded, 0);
+      continue;
+    }
+    EXPECT_EQ(loaded, -1);
+    EXPECT_TRUE(Warned(host, c.culprit, c.reason)) << testing::PrintToString(host.calls);
+    if (c.reason == needs) {
+      EXPECT_TRUE(Warned(host, c.culprit, "GB available"));
+    }
+    EXPECT_EQ(Decoded.DecodedWidth, 0) << "refused before any file was decoded";
+    for (const KeptShot& kept : Engine.KeptShots)
+      EXPECT_TRUE(kept.picture.Empty());
+  }
+
+  // A genuine set of 100-megapixel shots fits a computer with 8 GB free; the estimate
+  // covers at least the shots and the work images themselves.
+  const ClaimedSize big[3] = {{12288, 8192}, {12288, 8192}, {12288, 8192}};
+  const int64_t side = 9216;  // 8192 rows padded to 4:3
+  EXPECT_LT(SetMemoryNeeded(big, false), int64_t{8} << 30);
+  EXPECT_GT(SetMemoryNeeded(big, false), 3 * 4 * 12288 * side + 44 * side * side);
+}
+
+TEST_F(FisheyeLoadTest, TheFileWhoseSizeIsWrongIsBlamedNotTheGoodOneAfterIt) {
+  const std::string good2 = CoordPicture("l_0002.tif", 400, 300);
+  const std::string good3 = CoordPicture("l_0003.tif", 400, 300);
+  // A header that claims 800 x 600 over the pixels of a few rows: the data end early.
+  PixelImage small;
+  ASSERT_TRUE(small.Allocate(800, 20, 0, 0));
+  test::TiffOptions claims;
+  claims.entries = {{257, 4, 1, 600}};
+  const std::string liar = folder_.File("l_0001.tif");
+  ASSERT_TRUE(test::WriteFileBytes(liar, test::RgbTiffBytes(small.View(), claims)));
+  // An honest picture of another size, outvoted by the two after it.
+  const std::string odd = CoordPicture("o_0001.tif", 320, 240);
+  struct Case {
+    int fisheyes;
+    std::vector<std::string> set;
+    std::string reason;
+  } cases[] = {
+      {3, {liar, good2, good3}, "its picture data end early"},
+      {2, {liar, good2}, "its picture data end early"},
+      {3, {odd, good2, good3}, "while the other pictures of the set measure 400 x 300"},
+  };
+  for (const Case& c : cases) {
+    Variant.FisheyeCount = c.fisheyes;
+    test::RecordingHost host;
+    UseSet(c.set);
+    Engine.CirclePositioned = 0;
+    EXPECT_EQ(LoadFisheyeSlot(c.set[0], 1), -1);
+    EXPECT_TRUE(Warned(host, c.set[0], c.reason)) << testing::PrintToString(host.calls);
+    EXPECT_FALSE(Warned(host, good2, "")) << "the good file is not blamed";
+  }
+}
+
+TEST_F(FisheyeLoadTest, ADamagedFileLoadsAndIsNamedInANoticeAndTheLog) {
+  PixelImage shot;
+  ASSERT_TRUE(shot.Allocate(400, 300, 0, 0));
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x)
+      shot.At(x, y) = Coord(x, y) & 0xFFFFFF;
+  }
+  const std::vector<uint8_t> full = test::EncodeWithLibjpeg(shot.View(), {90, true, false});
+  std::vector<std::string> set;
+  for (int k = 1; k <= 3; ++k) {
+    set.push_back(folder_.File("j_000" + std::to_string(k) + ".jpg"));
+    const size_t size = k == 2 ? full.size() / 2 : full.size();
+    ASSERT_TRUE(test::WriteFileBytes(set.back(), std::span(full.data(), size)));
+  }
+  test::RecordingHost host;
+  UseSet(set);
+  for (int slot = 1; slot <= 3; ++slot)
+    ASSERT_EQ(LoadFisheyeSlot(set[slot - 1], slot), 0) << slot;
+  EXPECT_TRUE(Warned(host, set[1], "is damaged"));
+  EXPECT_FALSE(Warned(host, set[0], "is damaged"));
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "log damaged " + set[1]),
+            host.calls.end());
+}
+
+// The first parallel work of a set is the circle detection: with no worker thread to be
+// had, the set loads all the same and is cut exactly where it is with all of them.
+TEST_F(FisheyeLoadTest, ASetLoadsTheSameWhenNoWorkerThreadCanStart) {
+  const std::vector<std::string> set = {
+      CoordPicture("t_0001.tif", 400, 300),
+      Picture("t_0002.tif", 400, 300, [](int x, int y) { return Coord(y, x) ^ 0x5a5a5a; }),
+      CoordPicture("t_0003.tif", 400, 300)};
+  Settings.RunAutoPosition = 1;
+  auto load = [&] {
+    test::RecordingHost host;
+    UseSet(set);
+    Engine.CirclePositioned = 0;
+    EXPECT_EQ(LoadFisheyeSlot(set[0], 1), 0);
+    EXPECT_EQ(LoadFisheyeSlot(set[1], 2), 0);
+    return std::vector<uint32_t>(
+        Engine.FisheyeSquare[2].FirstPixel(),
+        Engine.FisheyeSquare[2].FirstPixel() + Engine.FisheyeSquare[2].CellCount());
+  };
+  const std::vector<uint32_t> reference = load();
+  const int32_t circleX = Engine.DetectedCircleX, circleY = Engine.DetectedCircleY;
+  const int workers = WorkerCount();
+  LimitThreadStartsForTesting(0);
+  SetWorkerCount(8);
+  const std::vector<uint32_t> fallback = load();
+  LimitThreadStartsForTesting(-1);
+  SetWorkerCount(workers);
+  EXPECT_EQ(Engine.DetectedCircleX, circleX);
+  EXPECT_EQ(Engine.DetectedCircleY, circleY);
+  EXPECT_TRUE(fallback == reference);
 }
 
 TEST(SlotLoader, LensFactors) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "base/pixel_image.h"
@@ -125,6 +128,52 @@ TEST_F(OpenSetTest, ARefusedSetLeavesTheSetBeforeIt) {
   EXPECT_EQ(Engine.FisheyeSize, 240);
   EXPECT_EQ(Cells(Engine.FisheyeSquare[0]), square);
   EXPECT_EQ(Cells(Engine.WorkRect[2]), rect);
+}
+
+// Whether a message box was shown that holds every one of `parts`.
+bool MessageBoxSaid(std::initializer_list<std::string> parts) {
+  for (const std::string& text : MessageBoxesShown()) {
+    if (std::all_of(parts.begin(), parts.end(),
+                    [&](const std::string& p) { return text.find(p) != std::string::npos; }))
+      return true;
+  }
+  return false;
+}
+
+TEST_F(OpenSetTest, AFileWithoutPictureDataIsRefusedAndADamagedOneLoadsWithANotice) {
+  const std::vector<std::string> set = WriteSet(folder.Path(), "img");
+  std::vector<uint8_t> shot;
+  {
+    std::ifstream in(set[1], std::ios::binary);
+    shot.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t scanData = 0;
+  for (size_t i = 2; i + 3 < shot.size() && scanData == 0; ++i) {
+    if (shot[i] == 0xFF && shot[i + 1] == 0xDA) scanData = i + 2 + (shot[i + 2] << 8 | shot[i + 3]);
+  }
+  ASSERT_GT(scanData, 0u);
+  auto writeSecond = [&](size_t size) {
+    std::ofstream(set[1], std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(size));
+  };
+
+  writeSecond(scanData);  // the headers alone
+  WithWindow(kSetCaption, [](Window dialog) {
+    AnswerNextMessageBox(IDOK);
+    Click(FindControl(dialog, kSetOpenButton));
+  });
+  EXPECT_EQ(LoadFisheyeSetDialog(), 1);
+  EXPECT_TRUE(MessageBoxSaid({"img_0002.jpg", "holds no picture data"}));
+  EXPECT_EQ(FindWindowByCaption(kPositioningCaption), kNoWindow);
+
+  writeSecond((scanData + shot.size()) / 2);  // cut inside its picture data
+  WithWindow(kSetCaption, [](Window dialog) {
+    AnswerNextMessageBox(IDOK);
+    Click(FindControl(dialog, kSetOpenButton));
+  });
+  WithWindow(kPositioningCaption, Accept);
+  EXPECT_EQ(LoadFisheyeSetDialog(), -1) << "the set loads with what the file holds";
+  EXPECT_TRUE(MessageBoxSaid({"img_0002.jpg", "is damaged"}));
 }
 
 TEST_F(OpenSetTest, AFileLostAfterTheFirstLeavesNoHalfSet) {

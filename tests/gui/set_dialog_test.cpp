@@ -304,6 +304,11 @@ TEST_F(SetDialogTest, AFileThatCannotBeDecodedShowsNoPicture) {
     std::ofstream broken(folder.File("img_0002.jpg"), std::ios::binary);
     broken << "not a picture";
   }
+  // 35 bytes of GIF whose screen claims 16384 x 16384: not decoded at all.
+  const std::vector<uint8_t> bomb = {'G', 'I', 'F', '8', '9', 'a', 0,    0x40, 0, 0x40, 0x80, 0,
+                                     0,   0,   0,   255, 255, 255, ',',  0,    0, 0,    0,    1,
+                                     0,   1,   0,   0,   2,   2,   0x44, 0x01, 0, ';'};
+  ASSERT_TRUE(platform::WriteWholeFile(folder.File("img_0003.jpg"), bomb.data(), bomb.size()));
   WithWindow(kSetCaption, [](Window dialog) {
     EXPECT_EQ(Text(FindControl(dialog, kSetSizeLabel)), "Size of Fisheye: 40x30");
     Pick(FindControl(dialog, kSetFileList), 1);
@@ -311,6 +316,10 @@ TEST_F(SetDialogTest, AFileThatCannotBeDecodedShowsNoPicture) {
     EXPECT_EQ(Decoded.DecodedWidth, 0);
     EXPECT_EQ(Box(dialog, 1), " img_0002.jpg");
     EXPECT_EQ(SetDialog.LastListIndex, 2);
+    Pick(FindControl(dialog, kSetFileList), 2);
+    EXPECT_EQ(Text(FindControl(dialog, kSetSizeLabel)), "");
+    EXPECT_EQ(Decoded.DecodedWidth, 0);
+    EXPECT_TRUE(Decoded.DecodedPicture.Empty());
     Close(dialog);
   });
   EXPECT_EQ(LoadFisheyeSetDialog(), 1);

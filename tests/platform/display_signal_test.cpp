@@ -11,7 +11,7 @@ namespace {
 // The restore path of a stopped program: the signal is turned into a restore on a
 // thread of its own, and the program then ends by that same signal.
 TEST(DisplaySignals, TerminationRestoresAndEndsTheProgramBySameSignal) {
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

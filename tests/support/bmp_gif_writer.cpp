@@ -154,4 +154,30 @@ std::vector<uint8_t> GifBytes(const PixelImage& picture, const GifOptions& optio
   return out;
 }
 
+std::vector<uint8_t> RleBmpBytes(int width, int height, int compression,
+                                 const std::vector<uint32_t>& palette,
+                                 const std::vector<uint8_t>& code) {
+  std::vector<uint8_t> b(54);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  b[0] = 'B', b[1] = 'M';
+  const uint32_t dataOffset = 54 + 4 * static_cast<uint32_t>(palette.size());
+  put32(2, dataOffset + static_cast<uint32_t>(code.size()));
+  put32(10, dataOffset);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  b[26] = 1;
+  b[28] = compression == 1 ? 8 : 4;
+  put32(30, compression);
+  put32(46, static_cast<uint32_t>(palette.size()));
+  for (uint32_t colour : palette) {
+    b.insert(b.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
+  }
+  b.insert(b.end(), code.begin(), code.end());
+  return b;
+}
+
 }  // namespace qvx::test

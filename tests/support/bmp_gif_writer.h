@@ -16,6 +16,12 @@ namespace qvx::test {
 std::vector<uint8_t> BmpBytes(const PixelImage& picture, int bitsPerPixel, bool topDown = false,
                               bool coreHeader = false);
 
+// A BMP with a 40-byte header, `palette` and the run-length code `code` as it stands
+// (compression 1: RLE8, 2: RLE4), bottom-up.
+std::vector<uint8_t> RleBmpBytes(int width, int height, int compression,
+                                 const std::vector<uint32_t>& palette,
+                                 const std::vector<uint8_t>& code);
+
 struct GifOptions {
   // A colour of the picture whose pixels are marked transparent, or -1 for none.
   int64_t transparentColour = -1;

@@ -1,0 +1,126 @@
+#include "engine/set_memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "codecs/decode.h"
+#include "codecs/decoded_picture.h"
+#include "engine/set_files.h"
+#include "engine/settings_record.h"
+#include "engine/state.h"
+#include "platform/memory.h"
+
+namespace qvx {
+namespace {
+
+// A photograph's file holds at least a byte for every few dozen pixels (JPEG of a
+// mostly black fisheye shot: some 20 to 100 pixels a byte; baseline JPEG can never pass
+// about 340, uncompressed TIFF holds three bytes a pixel). A file that claims a large
+// picture with over a thousand pixels a byte is not a shot: only its header is large,
+// and decoding and stitching it would cost minutes and gigabytes for nothing. Pictures
+// up to 16 megapixels are never judged so.
+constexpr int64_t kMaxPixelsPerByte = 1000;
+constexpr int64_t kPlausibleAnySize = int64_t{1} << 24;
+
+// The height after the aspect step: about 3:2 becomes 4:3.
+int64_t PaddedHeight(int64_t width, int64_t height) {
+  const double ratio = static_cast<double>(width) / static_cast<double>(height);
+  return ratio > 1.48 && ratio < 1.52 ? static_cast<int64_t>(width / 1.333333) + 1 : height;
+}
+
+std::string Gigabytes(int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (int64_t{1} << 30));
+  return text;
+}
+
+}  // namespace
+
+int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
+  int64_t width = 0, height = 0;
+  for (const ClaimedSize& file : files) {
+    if (file.width * file.height > width * height) {
+      width = file.width;
+      height = file.height;
+    }
+  }
+  if (width <= 0 || height <= 0) return 0;
+  const int64_t padded = PaddedHeight(width, height);
+  const int64_t shot = 4 * width * (padded + kDecodedSpareRows);
+  // Each shot stays decoded until its slot is loaded. Decoding one takes the decoder's own
+  // buffers (at most 4 bytes a pixel for libjpeg's coefficients or stb's RGBA) and the
+  // unpadded picture beside the padded one.
+  const int64_t shots = static_cast<int64_t>(files.size()) * shot;
+  const int64_t decoding = 8 * width * height;
+  // The cut makes one turned or enlarged copy of the picture.
+  const int64_t side = drum ? width : padded;
+  const int64_t copy = drum ? 4 * (width * 4 / 3 + 1) * width : shot;
+  // Seven S x S images and two 2S x S images, each with its spare rows, and the stitch's
+  // temporaries (two more S x S).
+  const int64_t rows = side + kWorkSpareRows;
+  const int64_t work = 4 * (9 * side * rows + 2 * 2 * side * rows);
+  return shots + std::max(decoding, copy) + work;
+}
+
+bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason) {
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(name, error);
+  const int64_t pixels = size.width * size.height;
+  if (error || pixels <= kPlausibleAnySize || pixels / kMaxPixelsPerByte <= int64_t(bytes)) {
+    return false;
+  }
+  reason = "claims " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+           " pixels in " + std::to_string(bytes) +
+           " bytes, far more than a picture file of that size can hold";
+  return true;
+}
+
+bool ClaimsMoreThanItHolds(const std::string& name) {
+  ClaimedSize size;
+  std::string reason;
+  return ReadPictureSize(name, size.width, size.height) &&
+         ClaimsMoreThanItHolds(name, size, reason);
+}
+
+bool SetFitsInMemory() {
+  const int count = Variant.FisheyeCount == 2 ? 2 : 3;
+  ClaimedSize sizes[3];
+  int largest = -1;
+  for (int k = 0; k < count; ++k) {
+    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
+    if (!ReadPictureSize(name, sizes[k].width, sizes[k].height)) sizes[k] = ClaimedSize{};
+    if (sizes[k].width <= 0 || sizes[k].height <= 0) {
+      sizes[k] = ClaimedSize{};
+      continue;
+    }
+    if (largest < 0 ||
+        sizes[k].width * sizes[k].height > sizes[largest].width * sizes[largest].height) {
+      largest = k;
+    }
+  }
+  if (largest < 0) return true;
+  for (int k = 0; k < count; ++k) {
+    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
+    std::string reason;
+    if (ClaimsMoreThanItHolds(name, sizes[k], reason)) {
+      RefuseSetFile(name, reason);
+      return false;
+    }
+  }
+  // Sizes beyond the decoders' limits are refused by the decoder with their own reason.
+  if (!PictureSizeAllowed(sizes[largest].width, sizes[largest].height)) return true;
+  const int64_t needed = SetMemoryNeeded(std::span(sizes, count), Settings.DrumImages == 1);
+  const int64_t available = platform::AvailableMemoryBytes();
+  if (available < 0 || needed <= available) return true;
+  RefuseSetFile(TrimBlanks(Engine.SetFileNames[largest]),
+                "measures " + std::to_string(sizes[largest].width) + " x " +
+                    std::to_string(sizes[largest].height) + " pixels: the set needs about " +
+                    Gigabytes(needed) + " GB; this computer has " + Gigabytes(available) +
+                    " GB available");
+  return false;
+}
+
+}  // namespace qvx

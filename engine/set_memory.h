@@ -1,0 +1,42 @@
+// Whether a fisheye set fits the memory at hand, judged from its files' headers before
+// any picture of it is decoded, and whether each file can hold the picture it claims.
+//
+// A set holds every shot decoded at once (for the circle detection), then the work
+// images of side S: three fisheye squares, three working rectangles and the cut square
+// (S x S each), the panorama and its mask (2S x S each). A file that claims a huge size
+// would take all of that and minutes of work before anything could be said, so the set
+// is refused up front, naming the file that asks for the most.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace qvx {
+
+// The claimed size of one file of a set (0 x 0 when its header gives none).
+struct ClaimedSize {
+  int64_t width = 0, height = 0;
+};
+
+// Bytes a set of these files needs at its peak: the shots, one decode in progress, the
+// work images for the largest of them and the copies the cut and the stitch make.
+// `drum` is the drum-pictures setting (S is then the picture's width).
+int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum);
+
+// Whether the file `name` claims a picture of more than 16 megapixels with over a thousand
+// pixels for each byte it holds: no photograph is that small, and decoding it would cost
+// much for nothing. `size` is the size its header claims; `reason` then says so.
+bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason);
+// The same from the file's header (false when it cannot be read).
+bool ClaimsMoreThanItHolds(const std::string& name);
+
+// Reads the headers of the set's files (Engine.SetFileNames; two in the two-fisheye
+// build) and returns false, after a message naming the file, when a file claims more than
+// it holds (above), or when the set needs more than the memory available
+// (platform/memory.h; "... needs about N GB; this computer has M GB available", naming
+// the largest file). Files whose header cannot be read are left to the decoder, which
+// names them.
+bool SetFitsInMemory();
+
+}  // namespace qvx
