@@ -172,11 +172,14 @@ TEST_F(LogoRoadTest, ABandMadeByEmblemerIsStampedOverTheNadirOfTheSavedPanorama)
          EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image : 3138x322");
          Click(FindControl(dialog, kLogoSelectButton));
        });
-  When([] { return Logo.LogoSelected == 1 && Engine.BusyFlag == 0; },
-       [] {
-         EXPECT_FALSE(Logo.LogoStrip.empty());
-         SaveScreenshot(Shell.MainWindows[kWorkViewWindow], "logo-road.png");
-       });
+  // "Select Image" ends the dialog, then the band is scaled and stamped: done once the
+  // command has returned.
+  When(
+      [] { return Logo.LogoSelected == 1 && Shell.LogoDialogRunning == 0 && Engine.BusyFlag == 0; },
+      [] {
+        EXPECT_FALSE(Logo.LogoStrip.empty());
+        SaveScreenshot(Shell.MainWindows[kWorkViewWindow], "logo-road.png");
+      });
   When([] { return Engine.BusyFlag == 0; },
        [this] {
          AnswerNextFileDialog(saved.File("pano.jpg"));
