@@ -4,27 +4,16 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "base/constants.h"
 #include "base/parallel.h"
 #include "base/rounding.h"
+#include "engine/seam_list.h"
 #include "engine/state.h"
 
 namespace qvx {
 namespace {
-
-struct RampFactorEntry {
-  float seamSize;
-  float k;
-};
-// k = 1 / (1 - 2 SeamSize) for the seam sizes the tools panels offer: those of the
-// three-fisheye build and those of the two-fisheye build.
-constexpr RampFactorEntry kRampFactors[] = {
-    {0.30f, 2.5f}, {0.40f, 5.0f}, {0.45f, 10.0f}, {0.48f, 25.0f}};
-constexpr RampFactorEntry kTwoFisheyeRampFactors[] = {
-    {0.10f, 1.25f}, {0.25f, 2.0f}, {0.30f, 2.5f}, {0.40f, 5.0f}, {0.45f, 10.0f}};
 
 // The mask weight factor, a little below 1/255.
 constexpr uint32_t kMaskWeightFactorBits = 0x3B80807F;
@@ -432,10 +421,7 @@ PanoramaRowPass PrepareSeam(Seam seam) {
   // The two-fisheye panorama has no middle seam.
   if (two && seam == Seam::Middle) return [](int64_t) {};
   float& k = Engine.SeamRampFactor[static_cast<int>(seam)];
-  for (const RampFactorEntry& entry : two ? std::span<const RampFactorEntry>(kTwoFisheyeRampFactors)
-                                          : std::span<const RampFactorEntry>(kRampFactors)) {
-    if (Engine.SeamSize == entry.seamSize) k = entry.k;
-  }
+  k = RampFactorOf(Engine.SeamSize, k);
   if (!WorkImagesMatchGeometry()) return [](int64_t) {};
   auto prepared = std::make_shared<const PreparedSeam>(ZoneOf(seam), k);
   return [prepared](int64_t y) { prepared->BlendRow(y); };

@@ -34,10 +34,11 @@
 //   toward A while t <= 0.5 and B beyond, pen n toward rectangle n when it is A or B.
 // - Last the colour offsets are added with saturation and the pixel is stored.
 // t and w are 32-bit floats computed from exact intermediates; the ramp factor k of each
-// blender follows SeamSize (0.30, 0.40, 0.45, 0.48 give 2.5, 5, 10, 25; with two
-// fisheyes 0.10, 0.25, 0.30, 0.40, 0.45 give 1.25, 2, 2.5, 5, 10) and keeps its last
-// value for any other SeamSize. With ov = 0 the left seam writes its one column as
-// B, the right seam as A, and the middle seam nothing; a negative ov writes nothing.
+// blender follows SeamSize by the build's seam list (engine/seam_list.h: 0.30, 0.40, 0.45,
+// 0.48 give 2.5, 5, 10, 25; with two fisheyes 0.10, 0.25, 0.30, 0.40, 0.45 give 1.25, 2,
+// 2.5, 5, 10) and keeps its last value for any other SeamSize. With ov = 0 the left seam
+// writes its one column as B, the right seam as A, and the middle seam nothing; a negative
+// ov writes nothing.
 //
 // A read that reaches past a row's last column continues in storage order into the next
 // row, which the spare rows above each rectangle keep inside the image. A zone column

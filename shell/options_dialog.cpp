@@ -40,6 +40,7 @@ struct OptionsControl {
   int x, y, w, h;
   uint32_t style, exStyle;
   uint32_t textColour, backColour;
+  bool threeFisheyesOnly = false;  // rectangle 3's row and the drum box, absent with two
 };
 
 // In the order of creation: later controls draw over earlier ones.
@@ -54,8 +55,8 @@ constexpr OptionsControl kControls[] = {
      kGroupBack},
     {ControlClass::Button, 3103, "Auto modes", 6, 185, 382, 55, BS_GROUPBOX, 0, kGroupColour,
      kGroupBack},
-    {ControlClass::Static, 3000, " X pos VEXA 3", 9, 18, 58, 11, kSunken, 0, kNameColour,
-     kNameBack},
+    {ControlClass::Static, 3000, " X pos VEXA 3", 9, 18, 58, 11, kSunken, 0, kNameColour, kNameBack,
+     true},
     {ControlClass::Static, 3001, " X pos VEXA 2", 9, 29, 58, 11, kSunken, 0, kNameColour,
      kNameBack},
     {ControlClass::Static, 3002, " Rotate angle", 9, 40, 58, 11, kSunken, 0, kNameColour,
@@ -72,7 +73,7 @@ constexpr OptionsControl kControls[] = {
     {ControlClass::Static, 3011, " Viewer size ", 9, 160, 58, 13, kSunken, 0, kNameColour,
      kNameBack},
     {ControlClass::Static, 3500, " X positions for left side Vexa 3 [-100 to 100]", 98, 18, 212, 11,
-     kSunken, 0, kNoteColour, kNoteBack},
+     kSunken, 0, kNoteColour, kNoteBack, true},
     {ControlClass::Static, 3501, " X positions for left side Vexa 2 [-100 to 100]", 98, 29, 212, 11,
      kSunken, 0, kNoteColour, kNoteBack},
     {ControlClass::Button, kOptionsCurrentPosition, "Current position", 315, 18, 67, 20,
@@ -115,9 +116,9 @@ constexpr OptionsControl kControls[] = {
     {ControlClass::Button, kOptionsNormalizeBox, " Normalize", 116, 250, 50, 13, BS_AUTOCHECKBOX,
      WS_EX_STATICEDGE, kGreen, kBlack},
     {ControlClass::Button, kOptionsDrumImagesBox, " Drum Fisheye images ", 170, 250, 85, 13,
-     BS_AUTOCHECKBOX, WS_EX_STATICEDGE, RGB(255, 220, 20), kBlack},
+     BS_AUTOCHECKBOX, WS_EX_STATICEDGE, RGB(255, 220, 20), kBlack, true},
     {ControlClass::Edit, kOptionsRect3XField, "", 67, 18, 30, 11, kFieldStyle, kFieldEx,
-     kFieldColour, kFieldBack},
+     kFieldColour, kFieldBack, true},
     {ControlClass::Edit, kOptionsRect2XField, "", 67, 29, 30, 11, kFieldStyle, kFieldEx,
      kFieldColour, kFieldBack},
     {ControlClass::Edit, kOptionsAngleField, "", 67, 40, 30, 11, kFieldStyle, kFieldEx,
@@ -211,6 +212,7 @@ Window BuildOptionsDialog() {
   SetIcon(dialog, LoadIconResource("VIDEO"));
   SetColours(dialog, RGB(255, 0, 0), RGB(180, 180, 160));
   for (const OptionsControl& c : kControls) {
+    if (c.threeFisheyesOnly && RectangleCount() < 3) continue;
     const Window control =
         CreateControl(dialog, {c.cls, c.id, c.text, c.x, c.y, c.w, c.h, c.style, c.exStyle});
     if (c.textColour != kDefault || c.backColour != kDefault)
@@ -226,8 +228,10 @@ float SeamSizeShown(Window dialog) {
   return ReadOptionsNumber(GetItemText(list, GetCurSel(list)));
 }
 
+// The offset fields; the two-fisheye dialog shows only rectangle 2's.
 void ShowOffsets(Window dialog) {
-  SetWindowText(Item(dialog, kOptionsRect3XField), std::to_string(Settings.Rect3XOffset));
+  const Window rect3 = Item(dialog, kOptionsRect3XField);
+  if (rect3 != kNoWindow) SetWindowText(rect3, std::to_string(Settings.Rect3XOffset));
   SetWindowText(Item(dialog, kOptionsRect2XField), std::to_string(Settings.Rect2XOffset));
 }
 
@@ -266,13 +270,16 @@ void FillOptionsDialog(Window dialog) {
   Engine.SeamSize = SeamSizeShown(dialog);
   for (const ListField& l : kListFields)
     SetCurSel(Item(dialog, l.id), Settings.*l.field - 1);
-  for (const CheckField& c : kCheckFields)
-    SetCheck(Item(dialog, c.id), Settings.*c.field != 0 ? BST_CHECKED : BST_UNCHECKED);
+  for (const CheckField& c : kCheckFields) {
+    const Window box = Item(dialog, c.id);
+    if (box != kNoWindow) SetCheck(box, Settings.*c.field != 0 ? BST_CHECKED : BST_UNCHECKED);
+  }
   SetWindowText(Item(dialog, kOptionsLoadDirField), SettingsText(Settings.LoadDir));
   SetWindowText(Item(dialog, kOptionsSaveDirField), SettingsText(Settings.SaveDir));
 }
 
 void ReadOptionsDialog(Window dialog) {
+  // Without its field (two fisheyes) rectangle 3's offset reads as empty text: 0.
   Settings.Rect3XOffset = ReadOffsetField(FieldText(dialog, kOptionsRect3XField));
   Settings.Rect2XOffset = ReadOffsetField(FieldText(dialog, kOptionsRect2XField));
   Settings.AutoRotateAngle = ReadAngleField(FieldText(dialog, kOptionsAngleField));
@@ -289,8 +296,11 @@ void ReadOptionsDialog(Window dialog) {
 
   for (const ListField& l : kListFields)
     Settings.*l.field = GetCurSel(Item(dialog, l.id)) + 1;
-  for (const CheckField& c : kCheckFields)
-    Settings.*c.field = GetCheck(Item(dialog, c.id)) == BST_CHECKED ? 1 : 0;
+  // A box the build leaves out (the drum box, with two fisheyes) keeps its field.
+  for (const CheckField& c : kCheckFields) {
+    const Window box = Item(dialog, c.id);
+    if (box != kNoWindow) Settings.*c.field = GetCheck(box) == BST_CHECKED ? 1 : 0;
+  }
   ReadFolderField(dialog, kOptionsLoadDirField, Settings.LoadDir);
   ReadFolderField(dialog, kOptionsSaveDirField, Settings.SaveDir);
 }

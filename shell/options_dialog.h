@@ -8,6 +8,11 @@
 // "Browse..." buttons put a chosen folder into their field. Every change of `Settings`
 // is followed by SyncMenuChecks, and reading the seam list puts the tools panels' seam
 // lists in line.
+//
+// The seam list is the build's (engine/seam_list.h). The two-fisheye dialog has no row for
+// rectangle 3 (label 3000, note 3500, field 3300) and no drum box (3475): "Ok" and "Save"
+// store 0 as rectangle 3's offset, the drum setting keeps its value, and "Current
+// position" stores only rectangle 2's offset.
 #pragma once
 
 #include <cstdint>

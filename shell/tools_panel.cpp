@@ -60,6 +60,7 @@ struct PanelControl {
   int x, y, width, height;
   uint32_t textColour = kNone, backColour = kNone;
   bool thirdRect = false;  // a control of rectangle 3, absent where the build has two
+  int twoFisheyeY = 0;     // y where the build has two rectangles, when it differs
 };
 
 // Every control of a panel in the order of creation: later controls draw over earlier ones.
@@ -121,9 +122,11 @@ constexpr PanelControl kControls[] = {
     {Kind::CentredLabel, 5083, "3", 2, 173, 14, 12, kBlack, kPanelBack, true},
     {Kind::PlainImage, 5183, "BRIT", 78, 173, 16, 12, kNone, kNone, true},
     {Kind::Trackbar, 601, "", 17, 173, 60, 12, kNone, kReadoutBack, true},
-    {Kind::PushImage, 598, "TR_C", 58, 187, 37, 16},
-    {Kind::Clickable, 5089, "normalize", 17, 187, 40, 11, kGreen, kToggleBack},
-    {Kind::Clickable, 428, "Fix", 2, 187, 15, 11, kGreen, kToggleBack},
+    // The bake row follows the brightness rows: right under the second one where there is
+    // no third.
+    {Kind::PushImage, 598, "TR_C", 58, 187, 37, 16, kNone, kNone, false, 174},
+    {Kind::Clickable, 5089, "normalize", 17, 187, 40, 11, kGreen, kToggleBack, false, 174},
+    {Kind::Clickable, 428, "Fix", 2, 187, 15, 11, kGreen, kToggleBack, false, 174},
     {Kind::GroupBox, 8701, " Color adjustment ", 1, 290, 93, 55, kYellow, kGroupBack},
     {Kind::PlainImage, 3231, "BRIT", 74, 301, 16, 12},
     {Kind::Trackbar, 490, "", 5, 301, 68, 12, kNone, RGB(230, 180, 180)},
@@ -273,7 +276,11 @@ bool IsImageButton(Kind kind) {
 }
 
 bool ControlExists(const PanelControl& c) {
-  return !c.thirdRect || Variant.FisheyeCount >= 3;
+  return !c.thirdRect || RectangleCount() >= 3;
+}
+
+int RowOf(const PanelControl& c) {
+  return RectangleCount() == 2 && c.twoFisheyeY != 0 ? c.twoFisheyeY : c.y;
 }
 
 std::string FormatFixed(double value, int decimals) {
@@ -356,9 +363,9 @@ void FillLists(Window list, int id) {
   }
 }
 
-// The three trackbars from `first` on, at 127.
-void CentreTrackbars(Window panel, int first) {
-  for (int id = first; id < first + 3; ++id)
+// The `count` trackbars from `first` on, at 127.
+void CentreTrackbars(Window panel, int first, int count) {
+  for (int id = first; id < first + count; ++id)
     TrackbarSetPos(GetDlgItem(panel, id), 127, true);
 }
 
@@ -681,7 +688,7 @@ void OnTrackbar(Window panelWindow, const Message& m) {
   int32_t* variable = nullptr;
   int step = Engine.StepMultiplier;
   int brightnessRect = 0;
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= RectangleCount(); ++k) {
     const Window w = GetDlgItem(panelWindow, kToolsBrightnessTrackbar1 + k - 1);
     if (w != kNoWindow && w == m.source) {
       variable = &Engine.FisheyeBrightness[k - 1];
@@ -751,8 +758,9 @@ void BuildToolsPanel(Window panel) {
   for (const PanelControl& c : kControls) {
     if (!ControlExists(c)) continue;
     const bool image = IsImageButton(c.kind);
-    const Window w = CreateControl(panel, {ClassOf(c.kind), c.id, image ? "" : c.text, c.x, c.y,
-                                           c.width, c.height, StyleOf(c.kind), ExStyleOf(c.kind)});
+    const Window w =
+        CreateControl(panel, {ClassOf(c.kind), c.id, image ? "" : c.text, c.x, RowOf(c), c.width,
+                              c.height, StyleOf(c.kind), ExStyleOf(c.kind)});
     if (image) SetButtonImage(w, LoadBitmapResource(c.text));
     if (c.textColour != kNone || c.backColour != kNone) SetColours(w, c.textColour, c.backColour);
     if (c.kind == Kind::List) FillLists(w, c.id);
@@ -762,8 +770,8 @@ void BuildToolsPanel(Window panel) {
     }
     if (c.id == 4004) SetWindowText(w, FormatFixed(Engine.DistanceVert, 3));
     if (c.id == 4005) SetWindowText(w, FormatFixed(Engine.DistanceHorz, 3));
-    if (c.id == 428) CentreTrackbars(panel, kToolsBrightnessTrackbar1);
-    if (c.id == 492) CentreTrackbars(panel, kToolsColourTrackbarRed);
+    if (c.id == 428) CentreTrackbars(panel, kToolsBrightnessTrackbar1, RectangleCount());
+    if (c.id == 492) CentreTrackbars(panel, kToolsColourTrackbarRed, 3);
   }
   for (const Tooltip& t : kTooltips) {
     const Window w = GetDlgItem(panel, t.id);
@@ -800,6 +808,8 @@ intptr_t ToolsPanelProc(Window panel, const Message& m) {
       return 0;
     case WM_COMMAND:
       if (Engine.BusyFlag == 1 || Shell.ViewWindowsCreated == 0) return 0;
+      // A control the build leaves out (rectangle 3's, where there are two) has no action.
+      if (GetDlgItem(panel, m.id) == kNoWindow) return 0;
       OnCommand(panel, m);
       return 0;
     default:
@@ -809,7 +819,7 @@ intptr_t ToolsPanelProc(Window panel, const Message& m) {
 
 void SyncBrightnessSliders() {
   ForEachPanel([](int panel) {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < RectangleCount(); ++k)
       TrackbarSetPos(ControlOn(panel, kToolsBrightnessTrackbar1 + k), Engine.FisheyeBrightness[k],
                      true);
   });

@@ -14,6 +14,11 @@
 // ignores them), everything else acts the same everywhere and what is shown on one panel
 // (step labels, toggles, lists) is shown on all three. Before the first set is loaded only
 // the cursors and the hand-over work.
+//
+// With two fisheyes a panel has no control of rectangle 3 (work area 427, the single/multi
+// switch 596, the third brightness row 5083, 5183, 601), so the panel never changes
+// MultiMode; the bake row moves up under the second brightness row; the seam list is the
+// build's (engine/seam_list.h); the store button keeps only rectangle 2's offset.
 #pragma once
 
 #include <cstdint>

@@ -119,13 +119,35 @@ TEST(StitchRoad, AUsersSettingsFileReplacesTheBuiltInValues) {
   Settings = BuiltInSettings("");
 }
 
-TEST(SeamList, SeamSizeOfEachIndexAndNoneOutsideTheList) {
+// The seam list of each build, the size each index selects (0 outside the list) and the
+// ramp factor the seam blenders take for a size.
+TEST(SeamList, FollowsTheBuildsFisheyeCount) {
   const struct {
+    int fisheyes;
     int index;
     float size;
-  } cases[] = {{0, 0.30f}, {1, 0.40f}, {2, 0.45f}, {3, 0.48f}, {-1, 0.0f}, {4, 0.0f}, {7, 0.0f}};
-  for (const auto& c : cases)
-    EXPECT_EQ(SeamSizeOfIndex(c.index), c.size) << c.index;
+  } cases[] = {{3, 0, 0.30f}, {3, 1, 0.40f}, {3, 2, 0.45f}, {3, 3, 0.48f}, {3, -1, 0.0f},
+               {3, 4, 0.0f},  {3, 7, 0.0f},  {2, 0, 0.10f}, {2, 1, 0.25f}, {2, 2, 0.30f},
+               {2, 3, 0.40f}, {2, 4, 0.45f}, {2, 5, 0.0f},  {2, -1, 0.0f}};
+  for (const auto& c : cases) {
+    Variant.FisheyeCount = c.fisheyes;
+    EXPECT_EQ(SeamSizeOfIndex(c.index), c.size) << c.fisheyes << " fisheyes, index " << c.index;
+  }
+  Variant.FisheyeCount = 2;
+  EXPECT_EQ(SeamListItems(), (std::vector<std::string>{".10", ".25", ".30", ".40", ".45"}));
+  EXPECT_EQ(RampFactorOf(0.10f, 7.0f), 1.25f);
+  EXPECT_EQ(RampFactorOf(0.25f, 7.0f), 2.0f);
+  EXPECT_EQ(RampFactorOf(0.48f, 7.0f), 7.0f) << "not in this build's list";
+  Variant.FisheyeCount = 3;
+  EXPECT_EQ(SeamListItems(), (std::vector<std::string>{".30", ".40", ".45", ".48"}));
+  EXPECT_EQ(RampFactorOf(0.48f, 7.0f), 25.0f);
+  EXPECT_EQ(RampFactorOf(0.10f, 7.0f), 7.0f);
+  // Every entry's size is the number its text reads as, the SeamSize a pick gives.
+  for (int fisheyes : {2, 3}) {
+    Variant.FisheyeCount = fisheyes;
+    for (const SeamListEntry& entry : SeamList())
+      EXPECT_EQ(static_cast<float>(ListItemNumber(entry.text)), entry.seamSize) << entry.text;
+  }
   EXPECT_EQ(ListItemNumber(""), 0.0);
   EXPECT_EQ(ListItemNumber("15"), 15.0);
   EXPECT_EQ(ListItemNumber("x"), 0.0);

@@ -183,6 +183,61 @@ TEST_F(OptionsDialogTest, CurrentPositionStoresTheRectanglesOffsetsAtOnce) {
   EXPECT_EQ(Settings.Rect2XOffset, 1);
 }
 
+// The two-fisheye dialog: no row for rectangle 3 and no drum box, that build's five seam
+// sizes, "Current position" by its own formula (S = 1000, Rect2X = 455 gives 5), and
+// "Save" / "Ok" storing 0 as rectangle 3's offset while the drum setting stays.
+TEST_F(OptionsDialogTest, TwoFisheyeDialogHasNoRectangle3RowAndStoresItsOffsetAsZero) {
+  Variant.FisheyeCount = 2;
+  Engine.FisheyeSize = 1000;
+  Engine.Rect2X = 455;
+  Settings.SeamSizeIndex = 4;
+  Settings.Rect3XOffset = 40;
+  Settings.Rect2XOffset = 7;
+  Settings.DrumImages = 1;
+  const std::string path = SettingsFilePath(SettingsWriter::OptionsSave);
+  ASSERT_EQ(path, folder.File("QVX2.INI"));
+  WithWindow(kOptionsCaption, [](Window dialog) {
+    for (int id : {3000, 3500, kOptionsRect3XField, kOptionsDrumImagesBox})
+      EXPECT_EQ(Field(dialog, id), kNoWindow) << id;
+    EXPECT_TRUE(IsVisible(Field(dialog, kOptionsCurrentPosition)));
+    EXPECT_EQ(Text(Field(dialog, 3501)), " X positions for left side Vexa 2 [-100 to 100]");
+    EXPECT_EQ(Text(Field(dialog, 3505)),
+              " size of seam 0.30, 0.40 ,0.45, for true imposing of colors");
+    const Window seams = Field(dialog, kOptionsSeamList);
+    EXPECT_EQ(GetCount(seams), 5);
+    EXPECT_EQ(GetItemText(seams, 0), ".10");
+    EXPECT_EQ(SelectedText(seams), ".45");
+    EXPECT_EQ(Engine.SeamSize, 0.45f);
+    EXPECT_EQ(Text(Field(dialog, kOptionsRect2XField)), "7");
+
+    Click(Field(dialog, kOptionsCurrentPosition));
+    EXPECT_EQ(Text(Field(dialog, kOptionsRect2XField)), "5");
+    EXPECT_EQ(Settings.Rect2XOffset, 5);
+    EXPECT_EQ(Settings.Rect3XOffset, 40) << "only rectangle 2's offset is taken";
+
+    Pick(seams, 0);
+    Click(Field(dialog, kOptionsSave));
+    Click(Field(dialog, kOptionsCancel));
+  });
+  ShowOptionsDialog();
+  EXPECT_EQ(Settings.SeamSizeIndex, 0);
+  EXPECT_EQ(Engine.SeamSize, 0.10f);
+  EXPECT_EQ(Settings.Rect3XOffset, 0);
+  EXPECT_EQ(Settings.DrumImages, 1) << "no drum box, so the setting stays";
+  const std::vector<uint8_t> written = ReadWholeFile(path);
+  ASSERT_EQ(written.size(), 608u);
+  EXPECT_EQ(std::memcmp(written.data(), &Settings, 608), 0);
+  EXPECT_FALSE(platform::FileExists(folder.File("QVX.INI")));
+
+  // "Ok" resets rectangle 3's offset too.
+  Settings.Rect3XOffset = -25;
+  WithWindow(kOptionsCaption, [](Window dialog) { Click(Field(dialog, kOptionsOk)); });
+  ShowOptionsDialog();
+  EXPECT_EQ(Settings.Rect3XOffset, 0);
+  EXPECT_EQ(Settings.Rect2XOffset, 5);
+  EXPECT_EQ(Settings.DrumImages, 1);
+}
+
 TEST_F(OptionsDialogTest, FolderPickersFillTheirFieldAndACancelledOneLeavesItAlone) {
   const std::string loadDir = SettingsText(Settings.LoadDir);
   WithWindow(kOptionsCaption, [&](Window dialog) {

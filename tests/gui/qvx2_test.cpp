@@ -1,8 +1,9 @@
 // QVX2, the two-fisheye build, through its windows: its start screen and main window
-// texts, and a photographer's session from "Start" to a set of two rendered shots stitched
-// and saved as JPEG and BMP in the build's 2:1 frame.
+// texts, and a photographer's session from "Start" to a set of two rendered shots stitched,
+// corrected on the tools panel and saved as JPEG and BMP in the build's 2:1 frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "shell/set_dialog.h"
 #include "shell/shell_state.h"
 #include "shell/start_screen.h"
+#include "shell/tools_panel.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/stitcher_fixture.h"
 #include "tests/support/fisheye_set.h"
@@ -31,6 +33,31 @@ namespace {
 
 using namespace ui;
 using namespace ui::automation;
+
+// Panorama rows 2..600 (where rectangle 2 lies) of columns x0..x1, row by row.
+std::vector<uint32_t> PanoramaColumns(int x0, int x1) {
+  std::vector<uint32_t> cells;
+  for (int y = 2; y <= 600; ++y)
+    for (int x = x0; x <= x1; ++x)
+      cells.push_back(Engine.Panorama.At(x, y));
+  return cells;
+}
+
+// Columns x0..x1 out of such a block that starts at column `first`.
+std::vector<uint32_t> ColumnsOf(const std::vector<uint32_t>& block, int first, int x0, int x1) {
+  const size_t width = block.size() / 599;
+  std::vector<uint32_t> cells;
+  for (size_t row = 0; row < 599; ++row)
+    for (int x = x0; x <= x1; ++x)
+      cells.push_back(block[row * width + static_cast<size_t>(x - first)]);
+  return cells;
+}
+
+// "Vexa" on the main window's panel: shows the work view and hands it the visible panel.
+void ClickOn3015(Window mainWindow) {
+  SetFocus(mainWindow);
+  Click(FindControl(Shell.ToolsPanels[kMainWindow], 3015));
+}
 
 TEST_F(StitcherTest, TwoFisheyeBuildShowsItsOwnTexts) {
   Variant.FisheyeCount = 2;
@@ -73,7 +100,8 @@ TEST_F(StitcherTest, APhotographerStitchesATwoShotSetAndSavesItsFrame) {
   record.CircleSquareY = 3;
   record.LensDistance = 0.967f;
   record.SoundOff = 1;
-  StoreSettings(record);  // QVX2.INI
+  record.Rect3XOffset = 40;  // unused by this build, and kept by its store button
+  StoreSettings(record);     // QVX2.INI
   Window mainWindow{};
 
   PressStart();
@@ -107,6 +135,49 @@ TEST_F(StitcherTest, APhotographerStitchesATwoShotSetAndSavesItsFrame) {
         EXPECT_EQ(Engine.Rect2X, 270);
         const Window work = Shell.MainWindows[kWorkViewWindow];
         SaveDesktopScreenshot({mainWindow, work}, "qvx2_stitched.png");
+
+        // The work view's panel, as the build has it: two work areas, two brightness rows,
+        // five seam sizes (the stored index 1 is ".25").
+        ClickOn3015(mainWindow);
+        const Window panel = Shell.ToolsPanels[kWorkViewWindow];
+        ASSERT_TRUE(IsVisible(panel));
+        for (int id : {427, 596, 5083, 5183, 601})
+          EXPECT_EQ(FindControl(panel, id), kNoWindow) << id;
+        EXPECT_EQ(GetCount(FindControl(panel, kToolsSeamList)), 5);
+        EXPECT_EQ(SelectedText(FindControl(panel, kToolsSeamList)), ".25");
+        SaveScreenshot(panel, "qvx2_tools_panel.png");
+
+        // Rectangle 2 five pixels to the right: the panorama's columns between the seams
+        // (rectangle 2 alone, X = 301..839) show it moved.
+        Click(FindControl(panel, 425));
+        EXPECT_EQ(Engine.WorkArea, kWorkAreaRect2);
+        const std::vector<uint32_t> before = PanoramaColumns(301, 839);
+        Click(FindControl(panel, 416));
+        EXPECT_EQ(Engine.Rect2X, 275);
+        EXPECT_EQ(Text(FindControl(panel, kToolsXPosReadout)), "275");
+        EXPECT_EQ(PanoramaColumns(306, 839), ColumnsOf(before, 301, 301, 834))
+            << "rectangle 2 sits 5 columns further right";
+        EXPECT_NE(PanoramaColumns(301, 839), before);
+
+        // The seam size ".10" reblends both seams and is kept as index 0.
+        const std::vector<uint32_t> seam = PanoramaColumns(275, 300);
+        Pick(FindControl(panel, kToolsSeamList), 0);
+        EXPECT_EQ(Engine.SeamSize, 0.10f);
+        EXPECT_EQ(Settings.SeamSizeIndex, 0);
+        EXPECT_NE(PanoramaColumns(275, 300), seam) << "the left seam, X = 275..300, reblended";
+
+        // The store button keeps rectangle 2's offset, round(275 - 300 x 0.9f) = 5, in
+        // QVX2.INI, and leaves rectangle 3's as it was.
+        Shell.StartFolder = saved.Path();
+        Click(FindControl(panel, kToolsStoreButton));
+        SettingsRecord stored{};
+        const std::vector<uint8_t> file = ReadWholeFile(saved.File("QVX2.INI"));
+        ASSERT_EQ(file.size(), sizeof stored);
+        std::memcpy(&stored, file.data(), sizeof stored);
+        EXPECT_EQ(stored.Rect2XOffset, 5);
+        EXPECT_EQ(stored.Rect3XOffset, 40);
+        EXPECT_EQ(stored.SeamSizeIndex, 0);
+        EXPECT_FALSE(std::filesystem::exists(saved.File("QVX.INI")));
 
         AnswerNextFileDialog(saved.File("pano.jpg"));
         PressKey(mainWindow, 'S', FCONTROL);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/parallel.h"
@@ -436,6 +437,46 @@ TEST_F(ToolsPanelBuildTest, SeamIndexOutsideTheListSelectsNothingAndGivesSeamSiz
     EXPECT_EQ(Selection(FindControl(panel, kToolsSeamList)), -1);
     EXPECT_EQ(GetCount(FindControl(panel, kToolsSeamList)), 4);
     EXPECT_EQ(Engine.SeamSize, 0.0f);
+    DestroyWindow(panel);
+  }
+}
+
+// The two-fisheye panel: no control of rectangle 3, the bake row right under the second
+// brightness row, and that build's five seam sizes, of which index 4 is ".45".
+TEST_F(ToolsPanelBuildTest, TwoFisheyePanelLeavesOutRectangle3AndOffersItsOwnSeamList) {
+  Variant.FisheyeCount = 2;
+  for (const auto& [index, text, size] :
+       {std::tuple{4, ".45", 0.45f}, std::tuple{0, ".10", 0.10f}, std::tuple{5, "", 0.0f}}) {
+    SCOPED_TRACE(index);
+    Settings.SeamSizeIndex = index;
+    Settings.TooltipsOn = 1;
+    const Window panel = CreateDialog({"Tools", 0, 0, 0, 0, WS_CAPTION}, kNoWindow);
+    BuildToolsPanel(panel);
+    ShowModeless(panel, ToolsPanelProc, false);
+    SendMessage(panel, UserMessage(MsgActivateToolsPanel, 0, 0));
+    const Window seams = FindControl(panel, kToolsSeamList);
+    EXPECT_EQ(GetCount(seams), 5);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(GetItemText(seams, i), (std::vector<std::string>{".10", ".25", ".30", ".40",
+                                                                 ".45"}[static_cast<size_t>(i)]));
+    EXPECT_EQ(SelectedText(seams), text);
+    EXPECT_EQ(Engine.SeamSize, size);
+
+    for (int id : {427, 596, 5083, 5183, 601})
+      EXPECT_EQ(FindControl(panel, id), kNoWindow) << id;
+    for (int id : {424, 425, 5081, 5181, 599, 5082, 5182, 600, 598, 5089, 428, 3024}) {
+      EXPECT_NE(FindControl(panel, id), kNoWindow) << id;
+      EXPECT_TRUE(IsVisible(FindControl(panel, id))) << id;
+    }
+    for (int id : {599, 600})
+      EXPECT_EQ(TrackbarPosition(FindControl(panel, id)), 127);
+    EXPECT_EQ(Tooltip(FindControl(panel, 600)), " Set \"BRITNESS\" value ");
+    // The bake row (598, 5089, 428) at y 174, right under the second row at y 160.
+    const int top = ClientToScreen(panel, {0, 0}).y;
+    for (int id : {5082, 5182, 600})
+      EXPECT_EQ(GetWindowRect(FindControl(panel, id)).top - top, DialogUnitsToPixelsY(160)) << id;
+    for (int id : {598, 5089, 428})
+      EXPECT_EQ(GetWindowRect(FindControl(panel, id)).top - top, DialogUnitsToPixelsY(174)) << id;
     DestroyWindow(panel);
   }
 }

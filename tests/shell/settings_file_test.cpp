@@ -213,6 +213,7 @@ TEST_F(SettingsFileTest, MenuSaveStoresTheRectangleOffsetsOfEachBuild) {
       {3, 999, 833, 168, 0, 2},   // 0.5 and 1.5 exactly: halves go to even
       {2, 1000, 470, 0, 20, 77},  // 470 - 449.99998...; offset 3 kept
       {2, 1000, 455, 0, 5, 77},
+      {2, 1000, 460, 0, 10, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fisheyes << " fisheyes, S " << c.s);
