@@ -13,9 +13,11 @@ namespace qvx {
 namespace {
 
 // The double results below are within 2^-43 of the result (relative) of the true value:
-// the C library's double functions within a few units of the last place (2^-52), the
-// arctangent kernel within about 2^-50. A float rounding boundary farther than that
-// from the double result cannot lie between it and the true value.
+// the C library's double functions within a unit of the last place (2^-52), the
+// arctangent kernel within two (measured against an extended-precision evaluation: at
+// most 1.3 units over every float argument, 1.7 over many millions of quotients). A float
+// rounding boundary farther than 2^-43 from the double result cannot lie between it and
+// the true value.
 //
 // In units of the double's last place (2^-52 of its binade) that distance is below
 // 2^10; the midpoint between two floats has the 29 low bits of the double 0x10000000.
