@@ -102,14 +102,21 @@ SourceOffset TurnBy(float dx, float dy, float polar, float angle) {
   return {r * cosine, r * sine};
 }
 
-SourceOffset RotateBy(float dx, float dy, float angle) {
-  return TurnBy(dx, dy, NearestAtan2(dy, dx), angle);
-}
-
 }  // namespace
 
 SourceOffset MapRotate(float dx, float dy) {
-  return RotateBy(dx, dy, RotateAngleOfWorkArea());
+  return TurnBy(dx, dy, NearestAtan2(dy, dx), RotateAngleOfWorkArea());
+}
+
+void MapRotateRun(float cx, float dy, float angle, int x0, int count, SourceOffset* out) {
+  assert(count <= kMaxRotateRun && "MapRotateRun: at most kMaxRotateRun columns per call");
+  float dx[kMaxRotateRun] = {}, dys[kMaxRotateRun], polar[kMaxRotateRun];
+  std::fill_n(dys, kMaxRotateRun, dy);
+  for (int k = 0; k < count; ++k)
+    dx[k] = static_cast<float>(x0 + k) - cx;
+  NearestAtan2OfEach(dys, dx, polar, count);
+  for (int k = 0; k < count; ++k)
+    out[k] = TurnBy(dx[k], dy, polar[k], angle);
 }
 
 SourceOffset MapLensScale(float dx, float dy) {
@@ -178,23 +185,6 @@ auto EachColumn(const RemapJobRecord& job, float cx, float cy, const Map& map) {
     for (int x = 0; x < job.DstWidth; ++x)
       visit(x, map(static_cast<float>(x) - cx, dy));
   };
-}
-
-// Mode 1 over a row with offset dy: the polar angles of a run of columns together, each
-// offset equal to RotateBy's.
-template <typename Visit>
-void MapRotateRow(int width, float cx, float dy, float angle, const Visit& visit) {
-  constexpr int kRun = 256;
-  float dx[kRun], dys[kRun], polar[kRun];
-  std::fill_n(dys, kRun, dy);
-  for (int x0 = 0; x0 < width; x0 += kRun) {
-    const int count = std::min(kRun, width - x0);
-    for (int k = 0; k < count; ++k)
-      dx[k] = static_cast<float>(x0 + k) - cx;
-    NearestAtan2OfEach(dys, dx, polar, count);
-    for (int k = 0; k < count; ++k)
-      visit(x0 + k, TurnBy(dx[k], dy, polar[k], angle));
-  }
 }
 
 // The progress field's width after row y of `height` rows.

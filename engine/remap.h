@@ -63,6 +63,12 @@ SourceOffset MapSphereToFisheye(float dx, float dy);
 // Mode 1: (dx, dy) turned counter-clockwise (y up) by the rotate angle of the rectangle
 // in Engine.WorkArea; no turn when WorkArea names no rectangle.
 SourceOffset MapRotate(float dx, float dy);
+// Mode 1 over a run of columns x0..x0+count-1 (count <= kMaxRotateRun) of a row with
+// offset dy, turned by `angle` radians: out[k] := the offset of column x0 + k, with
+// dx = x0 + k - cx. The polar angles of the run are computed together; each offset equals
+// MapRotate's for that angle.
+inline constexpr int kMaxRotateRun = 256;
+void MapRotateRun(float cx, float dy, float angle, int x0, int count, SourceOffset* out);
 // Mode 2: scaled by Engine.LensFactorX, LensFactorY.
 SourceOffset MapLensScale(float dx, float dy);
 // Mode 4: scaled by `scale` (RemapJob.Scale).
@@ -116,6 +122,19 @@ void MapSphereRow(const SphereGrid& grid, int y, const Visit& visit) {
       const int mirror = grid.MirrorOf(x);
       if (mirror >= 0) visit(mirror, SourceOffset{-run[k].ox, run[k].oy});
     }
+  }
+}
+
+// Runs `visit(x, offset)` for every column x = 0..width-1 of a row with offset dy under
+// mode 1 with `angle`.
+template <typename Visit>
+void MapRotateRow(int width, float cx, float dy, float angle, const Visit& visit) {
+  SourceOffset run[kMaxRotateRun];
+  for (int x0 = 0; x0 < width; x0 += kMaxRotateRun) {
+    const int count = std::min(kMaxRotateRun, width - x0);
+    MapRotateRun(cx, dy, angle, x0, count, run);
+    for (int k = 0; k < count; ++k)
+      visit(x0 + k, run[k]);
   }
 }
 

@@ -115,8 +115,8 @@ TEST_F(MapperRounding, HardPixelsSampleWhereTheNearestFloatsSay) {
   }
 }
 
-// Every pixel of the rectangle, mode 0 through the per-row and per-column tables that
-// RemapImage and the preview use, mode 1 through the rotation mapper.
+// Every pixel of the rectangle through the row mappers that RemapImage uses (and the
+// preview, for mode 0); mode 1 also through the one-pixel mapper.
 TEST_F(MapperRounding, EveryPixelOfTheSquareMatchesTheExtendedEvaluation) {
   constexpr int kMaxReported = 10;
   const SphereGrid grid(kSide, kSide, kCentre, kCentre);
@@ -136,15 +136,18 @@ TEST_F(MapperRounding, EveryPixelOfTheSquareMatchesTheExtendedEvaluation) {
   EXPECT_EQ(std::count(visits.begin(), visits.end(), 1), kSide * kSide) << "each pixel once";
 
   Engine.FisheyeRotateAngle[0] = 2.5f;
-  for (int i = 0; i < kSide * kSide && differences < kMaxReported; ++i) {
-    const float dx = static_cast<float>(i % kSide) - kCentre;
-    const float dy = static_cast<float>(i / kSide) - kCentre;
-    const SourceOffset got = MapRotate(dx, dy);
-    const SourceOffset want = RotateReference(dx, dy);
-    if (got.ox != want.ox || got.oy != want.oy) {
-      ADD_FAILURE() << "mode 1 pixel " << i % kSide << "," << i / kSide;
-      ++differences;
-    }
+  const float angle = 2.5f * kDegToRadCommit;
+  for (int y = 0; y < kSide && differences < kMaxReported; ++y) {
+    const float dy = static_cast<float>(y) - kCentre;
+    MapRotateRow(kSide, kCentre, dy, angle, [&](int x, SourceOffset o) {
+      const float dx = static_cast<float>(x) - kCentre;
+      const SourceOffset want = RotateReference(dx, dy);
+      const SourceOffset single = MapRotate(dx, dy);
+      if (o.ox != want.ox || o.oy != want.oy || single.ox != o.ox || single.oy != o.oy) {
+        ADD_FAILURE() << "mode 1 pixel " << x << "," << y;
+        ++differences;
+      }
+    });
   }
 }
 
