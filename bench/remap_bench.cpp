@@ -80,6 +80,19 @@ void BM_RemapLensScaleOneSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_RemapLensScaleOneSquare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Mode 1 (the committed rotation) of one square.
+void BM_RemapRotateOneSquare(benchmark::State& state) {
+  UseWorkers(state);
+  SetUpSet();
+  Engine.ProjectionMode = kProjectRotate;
+  Engine.WorkArea = kWorkAreaRect1;
+  Engine.FisheyeRotateAngle[0] = 2.5f;
+  for (auto _ : state)
+    RemapImage(SquareJob(1));
+  Engine.ProjectionMode = 0;
+}
+BENCHMARK(BM_RemapRotateOneSquare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The preview of all three rectangles (the first projection of a set), compose included.
 void BM_ProjectFisheyesPreview(benchmark::State& state) {
   UseWorkers(state);

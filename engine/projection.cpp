@@ -207,7 +207,7 @@ void ProjectFisheyesPreview() {
         [&](int r0, int r1) {
           for (int r = r0; r < r1; ++r) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(r) * s;
-            MapSphereRow(grid, s, r, [&](int c, SourceOffset o) {
+            MapSphereRow(grid, r, [&](int c, SourceOffset o) {
               const ptrdiff_t from = nearest(o.oy) * s + nearest(o.ox);
               for (int i = 0; i < n; ++i)
                 targets[i][row + c] = squares[i][from];

@@ -1,12 +1,14 @@
 #include "engine/remap.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
 #include <vector>
 
 #include "base/constants.h"
+#include "base/nearest_trig.h"
 #include "base/parallel.h"
 #include "base/rounding.h"
 #include "engine/cubic_sampler.h"
@@ -20,45 +22,67 @@ RemapJobRecord RemapJob;
 SourceOffset MapSphereToFisheye(float dx, float dy) {
   const float lon = dx * Engine.RadiansPerPixel;
   const float lat = Engine.HalfPi - dy * Engine.RadiansPerPixel;
-  const float a = std::sin(lon) * std::sin(lat);
-  const float b = std::cos(lat);
-  const float c = std::cos(lon) * std::sin(lat);
+  const float sin_lat = NearestSin(lat);
+  const float a = NearestSin(lon) * sin_lat;
+  const float b = NearestCos(lat);
+  const float c = NearestCos(lon) * sin_lat;
   const float m = std::sqrt(a * a + b * b);
-  const float q = std::atan(m / c);
+  const float q = NearestAtan(m / c);
   return {a * Engine.FisheyeScaleX * q / m, b * Engine.FisheyeScaleY * q / m};
 }
 
 SphereGrid::SphereGrid(int width, int height, float cx, float cy)
     : scale_x_(Engine.FisheyeScaleX),
       scale_y_(Engine.FisheyeScaleY),
-      sin_lon_(width),
-      cos_lon_(width),
       sin_lat_(height),
       cos_lat_(height),
       mirror_(width, -1) {
   const float rpp = Engine.RadiansPerPixel;
-  std::vector<float> dx(width);
+  for (int y = 0; y < height; ++y) {
+    const float lat = Engine.HalfPi - (static_cast<float>(y) - cy) * rpp;
+    sin_lat_[y] = NearestSin(lat);
+    cos_lat_[y] = NearestCos(lat);
+  }
+  std::vector<float> dx(width), sin_lon(width), cos_lon(width);
   for (int x = 0; x < width; ++x) {
     dx[x] = static_cast<float>(x) - cx;
     const float lon = dx[x] * rpp;
-    sin_lon_[x] = std::sin(lon);
-    cos_lon_[x] = std::cos(lon);
-  }
-  for (int y = 0; y < height; ++y) {
-    const float lat = Engine.HalfPi - (static_cast<float>(y) - cy) * rpp;
-    sin_lat_[y] = std::sin(lat);
-    cos_lat_[y] = std::cos(lat);
+    sin_lon[x] = NearestSin(lon);
+    cos_lon[x] = NearestCos(lon);
   }
   // Column x mirrors to x' = 2 cx - x when both offsets and the lookups are exact mirrors.
   const int64_t sum = RoundToInt(2.0f * cx);
   for (int x = 0; x < width; ++x) {
     const int64_t m = sum - x;
     if (m <= x || m >= width) continue;
-    if (dx[m] == -dx[x] && sin_lon_[m] == -sin_lon_[x] && cos_lon_[m] == cos_lon_[x]) {
+    if (dx[m] == -dx[x] && sin_lon[m] == -sin_lon[x] && cos_lon[m] == cos_lon[x]) {
       mirror_[x] = static_cast<int>(m);
       mirror_[m] = x;
     }
   }
+  for (int x = 0; x < width; ++x) {
+    if (mirror_[x] >= 0 && mirror_[x] < x) continue;
+    mapped_.push_back(x);
+    sin_lon_.push_back(sin_lon[x]);
+    cos_lon_.push_back(cos_lon[x]);
+  }
+}
+
+void SphereGrid::MapColumns(int y, int first, int count, SourceOffset* out) const {
+  assert(count <= kMaxRun && "SphereGrid::MapColumns: at most kMaxRun columns per call");
+  const float sin_lat = sin_lat_[y];
+  const float b = cos_lat_[y];
+  float a[kMaxRun], m[kMaxRun], q[kMaxRun];
+  float t[kMaxRun] = {};
+  for (int k = 0; k < count; ++k) {
+    a[k] = sin_lon_[first + k] * sin_lat;
+    const float c = cos_lon_[first + k] * sin_lat;
+    m[k] = std::sqrt(a[k] * a[k] + b * b);
+    t[k] = m[k] / c;
+  }
+  NearestAtanOfEach(t, q, count);
+  for (int k = 0; k < count; ++k)
+    out[k] = {a[k] * scale_x_ * q[k] / m[k], b * scale_y_ * q[k] / m[k]};
 }
 
 namespace {
@@ -69,17 +93,30 @@ float RotateAngleOfWorkArea() {
   return rect == 0 ? 0.0f : Engine.FisheyeRotateAngle[rect - 1] * kDegToRadCommit;
 }
 
-SourceOffset RotateBy(float dx, float dy, float angle) {
+// (dx, dy), whose polar angle is `polar`, turned by `angle`.
+SourceOffset TurnBy(float dx, float dy, float polar, float angle) {
   if (dx == 0.0f && dy == 0.0f) return {0.0f, 0.0f};
   const float r = std::sqrt(dx * dx + dy * dy);
-  const float p = std::atan2(dy, dx);
-  return {r * std::cos(p + angle), r * std::sin(p + angle)};
+  float sine, cosine;
+  NearestSinCos(polar + angle, &sine, &cosine);
+  return {r * cosine, r * sine};
 }
 
 }  // namespace
 
 SourceOffset MapRotate(float dx, float dy) {
-  return RotateBy(dx, dy, RotateAngleOfWorkArea());
+  return TurnBy(dx, dy, NearestAtan2(dy, dx), RotateAngleOfWorkArea());
+}
+
+void MapRotateRun(float cx, float dy, float angle, int x0, int count, SourceOffset* out) {
+  assert(count <= kMaxRotateRun && "MapRotateRun: at most kMaxRotateRun columns per call");
+  float dx[kMaxRotateRun] = {}, dys[kMaxRotateRun], polar[kMaxRotateRun];
+  std::fill_n(dys, kMaxRotateRun, dy);
+  for (int k = 0; k < count; ++k)
+    dx[k] = static_cast<float>(x0 + k) - cx;
+  NearestAtan2OfEach(dys, dx, polar, count);
+  for (int k = 0; k < count; ++k)
+    out[k] = TurnBy(dx[k], dy, polar[k], angle);
 }
 
 SourceOffset MapLensScale(float dx, float dy) {
@@ -116,7 +153,6 @@ void RemapImage(const RemapJobRecord& job) {
                       job.SrcHeight >= 4;
 
   const float angle = RotateAngleOfWorkArea();
-  auto rotate = [angle](float dx, float dy) { return RotateBy(dx, dy, angle); };
   auto lens_scale = [](float dx, float dy) { return MapLensScale(dx, dy); };
   const SphereGrid sphere = writes && mode == kProjectSphereToFisheye
                                 ? SphereGrid(job.DstWidth, job.DstHeight, cx, cy)
@@ -126,12 +162,13 @@ void RemapImage(const RemapJobRecord& job) {
     if (!writes) return;
     switch (mode) {
       case kProjectSphereToFisheye:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int y, const auto& visit) {
-          MapSphereRow(sphere, job.DstWidth, y, visit);
-        });
+        RemapRowsParallel(job, sx0, sy0, y0, y1,
+                          [&](int y, const auto& visit) { MapSphereRow(sphere, y, visit); });
         break;
       case kProjectRotate:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, rotate));
+        RemapRowsParallel(job, sx0, sy0, y0, y1, [&](int y, const auto& visit) {
+          MapRotateRow(job.DstWidth, cx, static_cast<float>(y) - cy, angle, visit);
+        });
         break;
       case kProjectLensScale:
         RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, lens_scale));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/constants.h"
+#include "base/nearest_trig.h"
 #include "base/parallel.h"
 #include "base/rounding.h"
 #include "engine/compose.h"
@@ -70,8 +71,7 @@ class RotatedOffsets {
     }
     const float r =
         static_cast<float>(std::sqrt(static_cast<double>(int64_t{n} * n + int64_t{y} * y)));
-    const float a = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(n)) +
-                                       static_cast<double>(angle_));
+    const float a = NearestPolarAnglePlus(y, n, angle_);
     // A rotate angle that is not a number (from a damaged settings file) gives the
     // integer indefinite; limiting it keeps the position arithmetic in range.
     *dx = ClampInt(RoundToInt(static_cast<double>(r) * std::cos(static_cast<double>(a))),
