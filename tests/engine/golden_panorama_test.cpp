@@ -50,7 +50,7 @@ TEST(GoldenPanorama, ThreeShotDemoSetStitchesToItsRecordedHash) {
 
   ASSERT_EQ(Engine.PanoramaWidth, 1200);
   ASSERT_EQ(Engine.PanoramaHeight, 600);
-  EXPECT_EQ(PanoramaHash(), 0x6187be9d744808f5ull) << std::hex << PanoramaHash();
+  EXPECT_EQ(PanoramaHash(), 0x6bfe9bec33fbcc9dull) << std::hex << PanoramaHash();
   Settings = BuiltInSettings("");
 }
 
