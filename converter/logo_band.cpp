@@ -31,9 +31,13 @@ SourceOffset MapBandPixelToDisc(float dx, float dy) {
   const int32_t col = RoundToInt(static_cast<float>(z.N) / 2.0f + dx - 4.0f);
   const int32_t row = RoundToInt(static_cast<float>(z.R) / 2.0f + dy - 4.0f);
   const float angle = static_cast<float>(col) / static_cast<float>(z.h);
-  const float radius = static_cast<float>(row);
-  const int32_t px = ClampInt(kCentre + RoundToInt(std::sin(angle) * radius), 1, kSide);
-  const int32_t py = ClampInt(kCentre + RoundToInt(std::cos(angle) * radius), 1, kSide);
+  // The sine and cosine times the row are rounded once, from double precision: the
+  // float functions' own rounding could move a product across a half.
+  const double radius = static_cast<double>(row);
+  const int32_t px =
+      ClampInt(kCentre + RoundToInt(std::sin(static_cast<double>(angle)) * radius), 1, kSide);
+  const int32_t py =
+      ClampInt(kCentre + RoundToInt(std::cos(static_cast<double>(angle)) * radius), 1, kSide);
   return {static_cast<float>(px - kCentre), static_cast<float>(py - kCentre)};
 }
 

@@ -41,6 +41,9 @@ TEST(MapBandPixelToDisc, UnwrapsTheDiscByAngleAndRadius) {
       {789, 104, 100.0f, 0.0f, "column 789 is angle 1.57, a quarter turn: along the column axis"},
       {4, 0, 0.0f, -4.0f, "row 0 is radius -3.5 to -4: across the centre"},
       {4, 249, 0.0f, 246.0f, "the top row stays 246 pixels out, inside the picture"},
+      {2511, 174, -162.0f, 51.0f,
+       "angle 5.014, radius 170: cos x radius lies just above 50.5, where the float "
+       "cosine's product fell just below it"},
   };
   for (const Case& c : cases) {
     const SourceOffset o = UnwrapOffsetOf(c.x, c.y);
