@@ -32,7 +32,7 @@ bool BuildJpegStream(JpegEncoder& enc) {
   WriteDht(enc, enc.AcTables[0], 0x10);
   WriteDht(enc, enc.DcTables[1], 0x01);
   WriteDht(enc, enc.AcTables[1], 0x11);
-  WriteScans(enc);
+  if (!WriteScans(enc)) return false;
   WriteEoi(enc);
 
   assert(enc.JpegStreamLength <= capacity && "the stream outgrew its bound");
