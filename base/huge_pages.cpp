@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace qvx {
 
@@ -14,6 +15,14 @@ void AdviseHugePages(void* block, size_t bytes) {
   if (end > begin && end - begin >= 2 * kHugePageBytes) {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   }
+}
+
+void* AllocateLargeBlock(size_t bytes) {
+  if (bytes < 2 * kHugePageBytes) return std::malloc(bytes);
+  const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  void* block = std::aligned_alloc(kHugePageBytes, rounded);
+  if (block != nullptr) AdviseHugePages(block, rounded);
+  return block;
 }
 
 }  // namespace qvx

@@ -1,4 +1,4 @@
-// A hint that a large block be backed by 2 MiB pages.
+// Large blocks on 2 MiB pages.
 //
 // Large pictures are written once from end to end; with huge pages the kernel provides
 // them with far fewer page faults. Only a hint: where the system refuses it, the pages
@@ -12,5 +12,10 @@ namespace qvx {
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 void AdviseHugePages(void* block, size_t bytes);
+
+// An uninitialised block of at least `bytes` bytes, to be released with std::free, or
+// nullptr. A block of two huge pages or more starts on a huge-page boundary, is rounded up
+// to whole huge pages and carries the hint.
+void* AllocateLargeBlock(size_t bytes);
 
 }  // namespace qvx

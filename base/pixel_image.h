@@ -14,7 +14,10 @@
 //   are zero unless a loop runs past the top, which makes reading one row past the top
 //   harmless.
 // - Allocation zero-fills. It can fail (huge sizes, out of memory): `Allocate` then
-//   returns false and leaves an empty image, never a half-made one.
+//   returns false and leaves an empty image, never a half-made one. An image allocated again
+//   at the same number of cells keeps its block (no fresh pages to fault in); a large block
+//   sits on huge pages where the system gives them. Zero-filling runs in row bands on every
+//   core, so the threads that later write the image in bands take its first page faults.
 #pragma once
 
 #include <cassert>
@@ -44,9 +47,9 @@ class PixelImage {
   PixelImage(PixelImage&&) = default;
   PixelImage& operator=(PixelImage&&) = default;
 
-  // Discards the old content and allocates width x (height + spareRows) zeroed cells.
-  // Returns false (and leaves the image empty) when the size is not positive, overflows,
-  // or the memory cannot be obtained.
+  // Discards the old content and allocates width x (height + spareRows) zeroed cells,
+  // reusing the block when it has that many cells already. Returns false (and leaves the
+  // image empty) when the size is not positive, overflows, or the memory cannot be obtained.
   bool Allocate(int width, int height, int spareRows, int lowerBound);
   void Release();
   // Sets every cell, spare rows included, to 0.

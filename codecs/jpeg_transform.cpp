@@ -63,12 +63,7 @@ void ConvertBlockRow(const PixelBlock& src, int32_t blockRow, int32_t w8,
 // Large arrays sit on 2 MiB pages where the system offers them: they are written once, and
 // far fewer page faults provide them.
 int16_t* AllocateCoefficients(size_t entries) {
-  const size_t bytes = entries * sizeof(int16_t);
-  if (bytes < kHugePageBytes) return static_cast<int16_t*>(std::malloc(bytes));
-  const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* p = std::aligned_alloc(kHugePageBytes, rounded);
-  if (p != nullptr) AdviseHugePages(p, rounded);
-  return static_cast<int16_t*>(p);
+  return static_cast<int16_t*>(AllocateLargeBlock(entries * sizeof(int16_t)));
 }
 
 }  // namespace
