@@ -2,31 +2,18 @@
 
 #include <cstring>
 
-#include <algorithm>
 #include <limits>
 
 #include "base/huge_pages.h"
-#include "base/parallel.h"
 
 namespace qvx {
 
 // Pictures larger than this many cells are refused: 2^31 cells is 8 GiB.
 static constexpr size_t kMaxCells = size_t{1} << 31;
 
-namespace {
-
-// Zeroes `cells` cells in bands on every core.
-void ZeroCells(uint32_t* first, size_t cells) {
-  constexpr size_t kChunkCells = size_t{1} << 16;  // 256 KiB
-  const size_t chunks = (cells + kChunkCells - 1) / kChunkCells;
-  ParallelBands(static_cast<int>(chunks), [&](int begin, int end) {
-    const size_t from = static_cast<size_t>(begin) * kChunkCells;
-    const size_t to = std::min(static_cast<size_t>(end) * kChunkCells, cells);
-    std::memset(first + from, 0, (to - from) * sizeof(uint32_t));
-  });
+void PixelBlockDeleter::operator()(uint32_t* p) const {
+  FreeZeroedBlock(p, bytes);
 }
-
-}  // namespace
 
 bool PixelImage::Allocate(int width, int height, int spareRows, int lowerBound) {
   assert((lowerBound == 0 || lowerBound == 1) && "PixelImage lower bounds are 0 or 1");
@@ -43,10 +30,12 @@ bool PixelImage::Allocate(int width, int height, int spareRows, int lowerBound) 
   const size_t cells = static_cast<size_t>(width) * rows;
   if (!cells_ || held != cells) {
     Release();
-    cells_.reset(static_cast<uint32_t*>(AllocateLargeBlock(cells * sizeof(uint32_t))));
+    const size_t bytes = cells * sizeof(uint32_t);
+    cells_ = {static_cast<uint32_t*>(AllocateZeroedBlock(bytes)), PixelBlockDeleter{bytes}};
     if (!cells_) return false;
+  } else {
+    ZeroTouchedPages(cells_.get(), cells * sizeof(uint32_t));
   }
-  ZeroCells(cells_.get(), cells);
   width_ = width;
   height_ = height;
   spare_rows_ = spareRows;
@@ -60,7 +49,7 @@ void PixelImage::Release() {
 }
 
 void PixelImage::Clear() {
-  if (cells_) ZeroCells(cells_.get(), CellCount());
+  if (cells_) ZeroTouchedPages(cells_.get(), CellCount() * sizeof(uint32_t));
 }
 
 }  // namespace qvx

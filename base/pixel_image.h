@@ -14,10 +14,10 @@
 //   are zero unless a loop runs past the top, which makes reading one row past the top
 //   harmless.
 // - Allocation zero-fills. It can fail (huge sizes, out of memory): `Allocate` then
-//   returns false and leaves an empty image, never a half-made one. An image allocated again
-//   at the same number of cells keeps its block (no fresh pages to fault in); a large block
-//   sits on huge pages where the system gives them. Zero-filling runs in row bands on every
-//   core, so the threads that later write the image in bands take its first page faults.
+//   returns false and leaves an empty image, never a half-made one. A large picture sits on
+//   huge pages where the system gives them, and its pages come when first written, by the
+//   threads that write it. An image allocated again at the same number of cells keeps its
+//   block (no fresh pages to fault in) and is zeroed again on every core.
 #pragma once
 
 #include <cassert>
@@ -37,6 +37,12 @@ struct PixelView {
 
   uint32_t* Row(int r) const { return pixels + r * stride; }
   uint32_t& At(int c, int r) const { return pixels[r * stride + c]; }
+};
+
+// Releases a pixel block of `bytes` bytes as it was allocated.
+struct PixelBlockDeleter {
+  size_t bytes = 0;
+  void operator()(uint32_t* p) const;
 };
 
 class PixelImage {
@@ -83,10 +89,7 @@ class PixelImage {
     return static_cast<size_t>(row - lower_bound_) * width_ + (col - lower_bound_);
   }
 
-  struct FreeDeleter {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint32_t[], FreeDeleter> cells_;
+  std::unique_ptr<uint32_t[], PixelBlockDeleter> cells_;
   int width_ = 0;
   int height_ = 0;
   int spare_rows_ = 0;
