@@ -30,8 +30,10 @@ bool Mapped(size_t bytes) {
   return bytes >= 2 * kHugePageBytes;
 }
 
-size_t WholeHugePages(size_t bytes) {
-  return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+// Whole pages: the last part under a huge page is not rounded up to one, so that writing
+// its end does not bring in a whole huge page.
+size_t WholePages(size_t bytes) {
+  return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ void* AllocateZeroedBlock(size_t bytes) {
   if (!Mapped(bytes)) return std::calloc(bytes, 1);
   // Map one huge page more than needed, then give back what lies before the first huge-page
   // boundary and after the block.
-  const size_t size = WholeHugePages(bytes);
+  const size_t size = WholePages(bytes);
   void* mapping = mmap(nullptr, size + kHugePageBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
@@ -60,7 +62,7 @@ void FreeZeroedBlock(void* block, size_t bytes) {
     std::free(block);
     return;
   }
-  munmap(block, WholeHugePages(bytes));
+  munmap(block, WholePages(bytes));
 }
 
 void ZeroTouchedPages(void* block, size_t bytes) {

@@ -156,17 +156,6 @@ int64_t CodedBits(const HuffmanTable& table, const int64_t* counts, bool dc) {
 }  // namespace
 
 int64_t GatherStatistics(JpegEncoder& enc) {
-  // The first block of every band after the first: its DC difference moves from the
-  // category counted against 0 to the one against the block before it.
-  const size_t bandBlocks = static_cast<size_t>(kJpegBandBlockRows) * enc.BlockColumns;
-  for (size_t band = 1; band < enc.BandCounts.size(); ++band) {
-    for (int comp = 0; comp < kJpegComponents; ++comp) {
-      const int16_t* first = enc.Coefficients[comp].get() + band * bandBlocks * 64;
-      int64_t* dc = enc.BandCounts[band].dc[kJpegHuffTableOf[comp]];
-      --dc[BitLength(first[0])];
-      ++dc[BitLength(first[0] - first[-64])];
-    }
-  }
   // Sums do not depend on the order of the bands.
   JpegSymbolCounts total{};
   for (const JpegSymbolCounts& band : enc.BandCounts) {

@@ -141,9 +141,7 @@ struct JpegEncoder {
   // The quantised coefficients of Y, Cb and Cr, W8 x H8 entries each. 8-bit samples keep
   // every quantised coefficient within +-1100, so 16 bits hold them exactly.
   std::unique_ptr<int16_t[], FreeDeleter> Coefficients[kJpegComponents];
-  // One entry per band, from TransformComponents. The DC of a band's first block is counted
-  // as a difference from 0 there (the band before may still be in the making);
-  // GatherStatistics counts it from the block before.
+  // One entry per band, from TransformComponents.
   std::vector<JpegSymbolCounts> BandCounts;
   HuffmanTable DcTables[2];
   HuffmanTable AcTables[2];

@@ -150,7 +150,20 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
         }
       },
       1);
-  return !outOfMemory;
+  if (outOfMemory) return false;
+
+  // Every band's first block was counted against a DC of 0: its DC difference moves to the
+  // category against the block before it, now that every block is quantised.
+  const size_t bandBlocks = static_cast<size_t>(kJpegBandBlockRows) * enc.BlockColumns;
+  for (size_t band = 1; band < enc.BandCounts.size(); ++band) {
+    for (int comp = 0; comp < kJpegComponents; ++comp) {
+      const int16_t* first = enc.Coefficients[comp].get() + band * bandBlocks * 64;
+      int64_t* dc = enc.BandCounts[band].dc[kJpegHuffTableOf[comp]];
+      --dc[BitLength(first[0])];
+      ++dc[BitLength(first[0] - first[-64])];
+    }
+  }
+  return true;
 }
 
 }  // namespace qvx
