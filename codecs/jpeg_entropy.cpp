@@ -165,27 +165,30 @@ void EncodeBlock(BitWriter<Stuffed>& writer, const int16_t* coefficients, size_t
   index += 64;
 }
 
-bool WriteScans(JpegEncoder& enc) {
+bool CodeBands(JpegEncoder& enc) {
   const int32_t bands = enc.BandCount();
-  std::vector<size_t> offsets(static_cast<size_t>(bands) + 1, 0);
+  enc.BandOffsets.assign(static_cast<size_t>(bands) + 1, 0);
   for (int32_t band = 0; band < bands; ++band)
-    offsets[band + 1] = offsets[band] + PlainBytes(enc.BandBits[band]);
-  std::unique_ptr<uint8_t[]> plain(new (std::nothrow) uint8_t[offsets[bands]]);
-  if (!plain) return false;
+    enc.BandOffsets[band + 1] = enc.BandOffsets[band] + PlainBytes(enc.BandBits[band]);
+  enc.BandPlainBits.reset(new (std::nothrow) uint8_t[enc.BandOffsets[bands]]);
+  if (!enc.BandPlainBits) return false;
   ParallelBands(
       bands,
       [&](int begin, int end) {
         for (int32_t band = begin; band < end; ++band)
-          EncodeBand(enc, band, plain.get() + offsets[band]);
+          EncodeBand(enc, band, enc.BandPlainBits.get() + enc.BandOffsets[band]);
       },
       1);
+  return true;
+}
 
+void WriteScans(JpegEncoder& enc) {
   WriteSos(enc);
   JpegBitWriter writer(enc.JpegStream.data() + enc.JpegStreamLength);
-  for (int32_t band = 0; band < bands; ++band)
-    AppendPlainBits(writer, plain.get() + offsets[band], enc.BandBits[band]);
+  for (int32_t band = 0; band < enc.BandCount(); ++band) {
+    AppendPlainBits(writer, enc.BandPlainBits.get() + enc.BandOffsets[band], enc.BandBits[band]);
+  }
   enc.JpegStreamLength = static_cast<size_t>(writer.Finish() - enc.JpegStream.data());
-  return true;
 }
 
 template class BitWriter<true>;

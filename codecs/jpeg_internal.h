@@ -8,8 +8,10 @@
 //   BuildJpegStream       coefficients, tables   -> the whole file in JpegStream:
 //     GatherStatistics      band counts          -> four Huffman tables, coded size E,
 //                                                   the coded bits of every band
+//     CodeBands             coefficients, tables -> the plain bits of every band; the
+//                                                   coefficients are released after it
 //     segment writers       tables               -> SOI, APP0, COM, DQT, SOF0, DHT
-//     WriteScans            coefficients, tables -> SOS and the entropy-coded data, EOI
+//     WriteScans            bands' plain bits    -> SOS and the entropy-coded data, EOI
 //
 // Tables are held in zigzag order. Blocks are numbered in raster order, the top block row
 // first; block b of a component occupies coefficients 64 b .. 64 b + 63.
@@ -146,6 +148,9 @@ struct JpegEncoder {
   HuffmanTable DcTables[2];
   HuffmanTable AcTables[2];
   std::vector<int64_t> BandBits;  // the coded bits of every band, from GatherStatistics
+  // The plain bits of band k, from CodeBands, start at BandPlainBits[BandOffsets[k]].
+  std::unique_ptr<uint8_t[]> BandPlainBits;
+  std::vector<size_t> BandOffsets;
   std::vector<uint8_t> JpegStream;
   size_t JpegStreamLength = 0;
 
@@ -240,9 +245,12 @@ using JpegPlainBitWriter = BitWriter<false>;
 template <bool Stuffed>
 void EncodeBlock(BitWriter<Stuffed>& writer, const int16_t* coefficients, size_t& index,
                  int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable);
-// The SOS segment and the one interleaved scan, appended to JpegStream. False when the
-// bands' buffer cannot be allocated.
-bool WriteScans(JpegEncoder& enc);
+// Codes every band into plain bits, side by side; false when their buffer cannot be
+// allocated.
+bool CodeBands(JpegEncoder& enc);
+// The SOS segment and the one interleaved scan (the bands' plain bits joined in order and
+// stuffed), appended to JpegStream.
+void WriteScans(JpegEncoder& enc);
 
 // --- Stream (jpeg_markers.cpp, jpeg_stream.cpp) ---
 
@@ -257,8 +265,9 @@ void WriteDht(JpegEncoder& enc, const HuffmanTable& table, uint8_t classAndId);
 void WriteSos(JpegEncoder& enc);
 void WriteEoi(JpegEncoder& enc);
 
-// Statistics, Huffman tables, every segment and the scan into JpegStream, cut to its length.
-// False when the stream or the bands' buffer cannot be allocated.
+// Statistics, Huffman tables, every segment and the scan into JpegStream, cut to its length;
+// the coefficients are released on the way. False when the stream or the bands' buffer
+// cannot be allocated.
 bool BuildJpegStream(JpegEncoder& enc);
 
 }  // namespace qvx

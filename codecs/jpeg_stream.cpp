@@ -13,6 +13,10 @@ namespace qvx {
 
 bool BuildJpegStream(JpegEncoder& enc) {
   const int64_t codedBytes = GatherStatistics(enc);
+  if (!CodeBands(enc)) return false;
+  // The coefficients are coded: they go before the stream comes, to keep the peak low.
+  for (auto& coefficients : enc.Coefficients)
+    coefficients.reset();
   // Stuffing adds at most one byte after each coded byte, so this holds every picture.
   const size_t capacity = MaxJpegHeaderBytes() + 2 * static_cast<size_t>(codedBytes);
   try {
@@ -32,7 +36,7 @@ bool BuildJpegStream(JpegEncoder& enc) {
   WriteDht(enc, enc.AcTables[0], 0x10);
   WriteDht(enc, enc.DcTables[1], 0x01);
   WriteDht(enc, enc.AcTables[1], 0x11);
-  if (!WriteScans(enc)) return false;
+  WriteScans(enc);
   WriteEoi(enc);
 
   assert(enc.JpegStreamLength <= capacity && "the stream outgrew its bound");
