@@ -2,8 +2,8 @@
 # Times the whole stitch road (bench/stitch_pipeline: files in, JPEG panorama out) against
 # the tools a photographer would use instead: Hugin's nona (remapping every shot) followed
 # by enblend (seams), on one generated set of three 4000 x 3000 circular fisheye JPEGs to a
-# 6000 x 3000 equirectangular panorama. enblend runs with both of its seam finders: the
-# fast one (nearest-feature transform) and its default (graph cut). Ours runs RUNS times
+# 6000 x 3000 equirectangular panorama. enblend runs with both of its seam finders: its
+# default (graph cut) and the nearest-feature transform. Ours runs RUNS times
 # (median, fastest, slowest and their spread), the peers once each; the ratios are ours'
 # median over each peer's time. Installs the peers (Debian: hugin-tools, enblend) when they
 # are missing. Not part of CI.
@@ -71,24 +71,28 @@ crop="$(awk -v d="$diameter" -v w="$width" -v h="$height" \
 t2="$(seconds)"
 "${pin[@]}" nona -m TIFF_m -o "$work/layer" "$work/set.pto"
 t3="$(seconds)"
-"${pin[@]}" enblend --primary-seam-generator=nearest-feature-transform --compression=95 \
-  -o "$work/fast.jpg" "$work"/layer000{0,1,2}.tif 2>/dev/null
-t4="$(seconds)"
-"${pin[@]}" enblend --compression=95 -o "$work/default.jpg" "$work"/layer000{0,1,2}.tif \
+"${pin[@]}" enblend --compression=95 -o "$work/graph_cut.jpg" "$work"/layer000{0,1,2}.tif \
   2>/dev/null
+t4="$(seconds)"
+"${pin[@]}" enblend --primary-seam-generator=nearest-feature-transform --compression=95 \
+  -o "$work/nft.jpg" "$work"/layer000{0,1,2}.tif 2>/dev/null
 t5="$(seconds)"
 nona_s="$(elapsed "$t2" "$t3")"
-fast_s="$(elapsed "$t3" "$t4")"
-default_s="$(elapsed "$t4" "$t5")"
+graph_cut_s="$(elapsed "$t3" "$t4")"
+nft_s="$(elapsed "$t4" "$t5")"
 
 echo "set: 3 x ${width} x ${height} JPEG, panorama $((2 * height)) x ${height}," \
   "$cores of $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "ours: median $ours s of $runs runs (fastest $fastest s, slowest $slowest s," \
   "spread $(awk -v a="$fastest" -v b="$slowest" 'BEGIN {printf "%.2f", b / a}')x)"
 echo "nona: $nona_s s"
-echo "enblend, fast seam finder (nearest-feature transform): $fast_s s"
-echo "enblend, default seam finder (graph cut): $default_s s"
-awk -v o="$ours" -v n="$nona_s" -v f="$fast_s" -v d="$default_s" 'BEGIN {
-  printf "peers, fast: %.3f s\nratio, fast: %.3f\n", n + f, o / (n + f)
-  printf "peers, default: %.3f s\nratio, default: %.3f\n", n + d, o / (n + d)
+echo "enblend, default seam finder (graph cut): $graph_cut_s s"
+echo "enblend, nearest-feature transform seam finder: $nft_s s"
+# The faster of the two settings is the one a photographer in a hurry would pick.
+awk -v o="$ours" -v n="$nona_s" -v g="$graph_cut_s" -v t="$nft_s" 'BEGIN {
+  printf "peers, graph cut: %.3f s\nratio, graph cut: %.3f\n", n + g, o / (n + g)
+  printf "peers, nearest-feature transform: %.3f s\nratio, nearest-feature transform: %.3f\n",
+         n + t, o / (n + t)
+  f = g < t ? g : t
+  printf "ratio to the faster setting: %.3f\n", o / (n + f)
 }'

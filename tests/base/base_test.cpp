@@ -79,13 +79,14 @@ TEST(PixelImage, AllocatesZeroedWithLowerBoundAndSpareRows) {
   EXPECT_EQ(img.At(3, 2), 0u);
 }
 
-// Allocating again at the same cell count keeps the block; a large one is zeroed in bands
-// on every core. Either way every cell, spare rows included, is 0 afterwards.
+// Allocating again at the same cell count keeps the block; a large one (mapped on its own)
+// is zeroed in bands on every core, page by page where it was touched. Either way every
+// cell, spare rows included, is 0 afterwards.
 TEST(PixelImage, AllocatingAgainZeroFillsWhetherTheBlockIsKeptOrNot) {
   struct Case {
     int width, height, spare;
   };
-  const Case cases[] = {{6, 4, 2}, {4, 7, 2}, {5, 5, 0}, {1024, 700, 1}, {700, 1024, 1}};
+  const Case cases[] = {{6, 4, 2}, {4, 7, 2}, {5, 5, 0}, {1600, 800, 2}, {802, 1600, 0}};
   const int before = WorkerCount();
   for (int workers : {1, 4}) {
     SetWorkerCount(workers);
@@ -106,6 +107,15 @@ TEST(PixelImage, AllocatingAgainZeroFillsWhetherTheBlockIsKeptOrNot) {
     img.Clear();
     for (size_t i = 0; i < img.CellCount(); ++i)
       ASSERT_EQ(img.FirstPixel()[i], 0u);
+    // A fresh block with only a few pages written: the others were never brought in.
+    PixelImage fresh;
+    ASSERT_TRUE(fresh.Allocate(1600, 800, 2, 1));
+    for (int row : {1, 333, 802})
+      std::fill_n(fresh.Row(row), 1600, 0xDEADBEEFu);
+    ASSERT_TRUE(fresh.Allocate(802, 1600, 0, 1));
+    EXPECT_EQ(fresh.Width(), 802);
+    for (size_t i = 0; i < fresh.CellCount(); ++i)
+      ASSERT_EQ(fresh.FirstPixel()[i], 0u) << "cell " << i;
   }
   SetWorkerCount(before);
 }
