@@ -14,7 +14,10 @@
 //   are zero unless a loop runs past the top, which makes reading one row past the top
 //   harmless.
 // - Allocation zero-fills. It can fail (huge sizes, out of memory): `Allocate` then
-//   returns false and leaves an empty image, never a half-made one.
+//   returns false and leaves an empty image, never a half-made one. A large picture sits on
+//   huge pages where the system gives them, and its pages come when first written, by the
+//   threads that write it. An image allocated again at the same number of cells keeps its
+//   block (no fresh pages to fault in) and is zeroed again on every core.
 #pragma once
 
 #include <cassert>
@@ -36,6 +39,12 @@ struct PixelView {
   uint32_t& At(int c, int r) const { return pixels[r * stride + c]; }
 };
 
+// Releases a pixel block of `bytes` bytes as it was allocated.
+struct PixelBlockDeleter {
+  size_t bytes = 0;
+  void operator()(uint32_t* p) const;
+};
+
 class PixelImage {
  public:
   PixelImage() = default;
@@ -44,9 +53,9 @@ class PixelImage {
   PixelImage(PixelImage&&) = default;
   PixelImage& operator=(PixelImage&&) = default;
 
-  // Discards the old content and allocates width x (height + spareRows) zeroed cells.
-  // Returns false (and leaves the image empty) when the size is not positive, overflows,
-  // or the memory cannot be obtained.
+  // Discards the old content and allocates width x (height + spareRows) zeroed cells,
+  // reusing the block when it has that many cells already. Returns false (and leaves the
+  // image empty) when the size is not positive, overflows, or the memory cannot be obtained.
   bool Allocate(int width, int height, int spareRows, int lowerBound);
   void Release();
   // Sets every cell, spare rows included, to 0.
@@ -80,10 +89,7 @@ class PixelImage {
     return static_cast<size_t>(row - lower_bound_) * width_ + (col - lower_bound_);
   }
 
-  struct FreeDeleter {
-    void operator()(uint32_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint32_t[], FreeDeleter> cells_;
+  std::unique_ptr<uint32_t[], PixelBlockDeleter> cells_;
   int width_ = 0;
   int height_ = 0;
   int spare_rows_ = 0;

@@ -2,13 +2,21 @@
 # Times the whole stitch road (bench/stitch_pipeline: files in, JPEG panorama out) against
 # the tools a photographer would use instead: Hugin's nona (remapping every shot) followed
 # by enblend (seams), on one generated set of three 4000 x 3000 circular fisheye JPEGs to a
-# 6000 x 3000 equirectangular panorama. Installs the peers (Debian: hugin-tools, enblend)
-# when they are missing. Not part of CI.
+# 6000 x 3000 equirectangular panorama. enblend runs with both of its seam finders: its
+# default (graph cut) and the nearest-feature transform. Ours runs RUNS times
+# (median, fastest, slowest and their spread), the peers once each; the ratios are ours'
+# median over each peer's time. Installs the peers (Debian: hugin-tools, enblend) when they
+# are missing. Not part of CI.
 #
-#   bench/compare_peers.sh [HEIGHT]     (default 3000)
+#   bench/compare_peers.sh [HEIGHT [RUNS [CORES]]]   (defaults 3000, 5, every core)
+#
+# With CORES, every program of the comparison runs on the first CORES cores only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 height="${1:-3000}"
+runs="${2:-5}"
+cores="${3:-$(nproc)}"
+pin=(taskset -c "0-$((cores - 1))")
 
 missing=()
 command -v nona >/dev/null 2>&1 || missing+=(hugin-tools)
@@ -33,11 +41,17 @@ seconds() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", b - a}'; }
 
 # Ours: decode, detect, cut, lens scale, projection, compose, seams, JPEG.
-t0="$(seconds)"
-build/bench/stitch_pipeline --fisheyes 3 --out "$work/ours.jpg" "$work"/shot_000{1,2,3}.jpg \
-  >"$work/ours.txt"
-t1="$(seconds)"
-ours="$(elapsed "$t0" "$t1")"
+times=()
+for _ in $(seq "$runs"); do
+  t0="$(seconds)"
+  "${pin[@]}" build/bench/stitch_pipeline --fisheyes 3 --out "$work/ours.jpg" \
+    "$work"/shot_000{1,2,3}.jpg >"$work/ours.txt"
+  t1="$(seconds)"
+  times+=("$(elapsed "$t0" "$t1")")
+done
+read -r ours fastest slowest < <(printf '%s\n' "${times[@]}" | sort -n |
+  awk '{t[NR] = $1} END {m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+                         printf "%.3f %.3f %.3f\n", m, t[1], t[NR]}')
 
 # The peers, on the same lens: an equidistant circular fisheye whose circle (diameter
 # pixels, centred) covers `field` degrees; Hugin's v is the field across the frame width.
@@ -55,16 +69,30 @@ crop="$(awk -v d="$diameter" -v w="$width" -v h="$height" \
   done
 } >"$work/set.pto"
 t2="$(seconds)"
-nona -m TIFF_m -o "$work/layer" "$work/set.pto"
+"${pin[@]}" nona -m TIFF_m -o "$work/layer" "$work/set.pto"
 t3="$(seconds)"
-enblend --compression=95 -o "$work/theirs.jpg" "$work"/layer000{0,1,2}.tif 2>/dev/null
+"${pin[@]}" enblend --compression=95 -o "$work/graph_cut.jpg" "$work"/layer000{0,1,2}.tif \
+  2>/dev/null
 t4="$(seconds)"
+"${pin[@]}" enblend --primary-seam-generator=nearest-feature-transform --compression=95 \
+  -o "$work/nft.jpg" "$work"/layer000{0,1,2}.tif 2>/dev/null
+t5="$(seconds)"
 nona_s="$(elapsed "$t2" "$t3")"
-enblend_s="$(elapsed "$t3" "$t4")"
+graph_cut_s="$(elapsed "$t3" "$t4")"
+nft_s="$(elapsed "$t4" "$t5")"
 
-echo "set: 3 x ${width} x ${height} JPEG, panorama $((2 * height)) x ${height}, $(nproc) cores"
-echo "ours: $ours s"
+echo "set: 3 x ${width} x ${height} JPEG, panorama $((2 * height)) x ${height}," \
+  "$cores of $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "ours: median $ours s of $runs runs (fastest $fastest s, slowest $slowest s," \
+  "spread $(awk -v a="$fastest" -v b="$slowest" 'BEGIN {printf "%.2f", b / a}')x)"
 echo "nona: $nona_s s"
-echo "enblend: $enblend_s s"
-awk -v o="$ours" -v n="$nona_s" -v e="$enblend_s" \
-  'BEGIN {printf "peers: %.3f s\nratio: %.3f\n", n + e, o / (n + e)}'
+echo "enblend, default seam finder (graph cut): $graph_cut_s s"
+echo "enblend, nearest-feature transform seam finder: $nft_s s"
+# The faster of the two settings is the one a photographer in a hurry would pick.
+awk -v o="$ours" -v n="$nona_s" -v g="$graph_cut_s" -v t="$nft_s" 'BEGIN {
+  printf "peers, graph cut: %.3f s\nratio, graph cut: %.3f\n", n + g, o / (n + g)
+  printf "peers, nearest-feature transform: %.3f s\nratio, nearest-feature transform: %.3f\n",
+         n + t, o / (n + t)
+  f = g < t ? g : t
+  printf "ratio to the faster setting: %.3f\n", o / (n + f)
+}'

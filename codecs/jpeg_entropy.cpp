@@ -6,12 +6,19 @@
 //      byte; the last byte completed with 1 bits.
 //
 // The stream was sized from the statistics pass (the coded size E, at most doubled by
-// stuffing), so the writer appends without checks.
+// stuffing), so the writer appends without checks. The bands are coded side by side into
+// plain bits, each sized by its exact bit count, then joined in order through the stuffing
+// writer: the bytes are those of one pass over every block.
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 
+#include <new>
+#include <vector>
+
+#include "base/parallel.h"
 #include "codecs/jpeg_internal.h"
 
 namespace qvx {
@@ -22,8 +29,9 @@ constexpr int kEob = 0x00;
 
 // The code of `symbol`, followed by the `extraBits` low bits of `value` (of value - 1 when it is
 // negative): at most 16 + 11 bits.
-inline void PutCoded(JpegBitWriter& writer, const HuffmanTable& table, int symbol, int extraBits,
-                     int32_t value) {
+template <bool Stuffed>
+inline void PutCoded(BitWriter<Stuffed>& writer, const HuffmanTable& table, int symbol,
+                     int extraBits, int32_t value) {
   assert(table.CodeValue[symbol] >= 0 && "a symbol the statistics pass did not count");
   const int codeLength = std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
   const uint32_t valueBits =
@@ -32,19 +40,63 @@ inline void PutCoded(JpegBitWriter& writer, const HuffmanTable& table, int symbo
              codeLength + extraBits);
 }
 
+// The bytes a band's plain bits take, with room for the writer's last 8-byte flush.
+size_t PlainBytes(int64_t bits) {
+  return static_cast<size_t>((bits + 63) / 64) * 8 + 8;
+}
+
+// Codes the blocks of one band, each MCU the Y, Cb and Cr block of one 8 x 8 area.
+void EncodeBand(const JpegEncoder& enc, int32_t band, uint8_t* out) {
+  const size_t firstBlock =
+      static_cast<size_t>(band) * kJpegBandBlockRows * static_cast<size_t>(enc.BlockColumns);
+  const size_t endBlock = std::min(
+      firstBlock + static_cast<size_t>(kJpegBandBlockRows) * static_cast<size_t>(enc.BlockColumns),
+      enc.BlockCount());
+  JpegPlainBitWriter writer(out);
+  size_t index[kJpegComponents];
+  int32_t previousDc[kJpegComponents];
+  for (int comp = 0; comp < kJpegComponents; ++comp) {
+    index[comp] = firstBlock * 64;
+    previousDc[comp] = firstBlock == 0 ? 0 : enc.Coefficients[comp][(firstBlock - 1) * 64];
+  }
+  for (size_t mcu = firstBlock; mcu < endBlock; ++mcu) {
+    for (int comp = 0; comp < kJpegComponents; ++comp) {
+      const int t = kJpegHuffTableOf[comp];
+      EncodeBlock(writer, enc.Coefficients[comp].get(), index[comp], previousDc[comp],
+                  enc.DcTables[t], enc.AcTables[t]);
+    }
+  }
+  writer.FlushPlain();
+}
+
+// Appends `bits` plain bits (most significant first) to the stuffed writer.
+void AppendPlainBits(JpegBitWriter& writer, const uint8_t* in, int64_t bits) {
+  for (; bits >= 32; bits -= 32, in += 4) {
+    uint32_t word;
+    std::memcpy(&word, in, 4);
+    writer.Put(__builtin_bswap32(word), 32);
+  }
+  for (; bits > 0; bits -= 8, ++in) {
+    const int count = bits >= 8 ? 8 : static_cast<int>(bits);
+    writer.Put(static_cast<uint32_t>(*in) >> (8 - count), count);
+  }
+}
+
 }  // namespace
 
-void JpegBitWriter::PutBits(uint32_t topBit, uint32_t value) {
+template <bool Stuffed>
+void BitWriter<Stuffed>::PutBits(uint32_t topBit, uint32_t value) {
   if (topBit == 0) return;
   const int count = std::bit_width(topBit);
   const uint32_t mask = count == 32 ? ~0u : (1u << count) - 1;
   Put(value & mask, count);
 }
 
-void JpegBitWriter::FlushBuffer() {
+template <bool Stuffed>
+void BitWriter<Stuffed>::FlushBuffer() {
   // A byte 0xFF in the buffer is a zero byte in its complement.
   const uint64_t inverse = ~buffer_;
-  if (((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) == 0) {
+  if (!Stuffed || ((inverse - 0x0101010101010101ull) & ~inverse & 0x8080808080808080ull) == 0) {
     const uint64_t bigEndian = __builtin_bswap64(buffer_);
     std::memcpy(out_, &bigEndian, 8);
     out_ += 8;
@@ -57,7 +109,8 @@ void JpegBitWriter::FlushBuffer() {
   }
 }
 
-uint8_t* JpegBitWriter::Finish() {
+template <bool Stuffed>
+uint8_t* BitWriter<Stuffed>::Finish() {
   int pending = 64 - freeBits_;
   uint64_t bits = buffer_;
   const int pad = (8 - pending % 8) % 8;
@@ -75,7 +128,20 @@ uint8_t* JpegBitWriter::Finish() {
   return out_;
 }
 
-void EncodeBlock(JpegBitWriter& writer, const int16_t* coefficients, size_t& index,
+template <bool Stuffed>
+uint8_t* BitWriter<Stuffed>::FlushPlain() {
+  assert(!Stuffed && "the scan's last byte is completed with 1 bits: use Finish");
+  if (freeBits_ < 64) {
+    buffer_ <<= freeBits_;
+    FlushBuffer();
+  }
+  buffer_ = 0;
+  freeBits_ = 64;
+  return out_;
+}
+
+template <bool Stuffed>
+void EncodeBlock(BitWriter<Stuffed>& writer, const int16_t* coefficients, size_t& index,
                  int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable) {
   const int16_t* block = coefficients + index;
   const int32_t difference = block[0] - previousDc;
@@ -99,20 +165,37 @@ void EncodeBlock(JpegBitWriter& writer, const int16_t* coefficients, size_t& ind
   index += 64;
 }
 
+bool CodeBands(JpegEncoder& enc) {
+  const int32_t bands = enc.BandCount();
+  enc.BandOffsets.assign(static_cast<size_t>(bands) + 1, 0);
+  for (int32_t band = 0; band < bands; ++band)
+    enc.BandOffsets[band + 1] = enc.BandOffsets[band] + PlainBytes(enc.BandBits[band]);
+  enc.BandPlainBits.reset(new (std::nothrow) uint8_t[enc.BandOffsets[bands]]);
+  if (!enc.BandPlainBits) return false;
+  ParallelBands(
+      bands,
+      [&](int begin, int end) {
+        for (int32_t band = begin; band < end; ++band)
+          EncodeBand(enc, band, enc.BandPlainBits.get() + enc.BandOffsets[band]);
+      },
+      1);
+  return true;
+}
+
 void WriteScans(JpegEncoder& enc) {
   WriteSos(enc);
   JpegBitWriter writer(enc.JpegStream.data() + enc.JpegStreamLength);
-  size_t index[kJpegComponents] = {};
-  int32_t previousDc[kJpegComponents] = {};
-  const size_t mcus = enc.BlockCount();
-  for (size_t mcu = 0; mcu < mcus; ++mcu) {
-    for (int comp = 0; comp < kJpegComponents; ++comp) {
-      const int t = kJpegHuffTableOf[comp];
-      EncodeBlock(writer, enc.Coefficients[comp].get(), index[comp], previousDc[comp],
-                  enc.DcTables[t], enc.AcTables[t]);
-    }
+  for (int32_t band = 0; band < enc.BandCount(); ++band) {
+    AppendPlainBits(writer, enc.BandPlainBits.get() + enc.BandOffsets[band], enc.BandBits[band]);
   }
   enc.JpegStreamLength = static_cast<size_t>(writer.Finish() - enc.JpegStream.data());
 }
+
+template class BitWriter<true>;
+template class BitWriter<false>;
+template void EncodeBlock(JpegBitWriter&, const int16_t*, size_t&, int32_t&, const HuffmanTable&,
+                          const HuffmanTable&);
+template void EncodeBlock(JpegPlainBitWriter&, const int16_t*, size_t&, int32_t&,
+                          const HuffmanTable&, const HuffmanTable&);
 
 }  // namespace qvx

@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <mutex>
 
-#include "base/parallel.h"
 #include "codecs/jpeg_internal.h"
 
 namespace qvx {
@@ -23,16 +21,14 @@ namespace {
 constexpr int kZrl = 0xF0;
 constexpr int kEob = 0x00;
 
-struct SymbolCounts {
-  int64_t dc[2][257];
-  int64_t ac[2][257];
-};
+int CodeLength(const HuffmanTable& table, int symbol) {
+  return std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
+}
 
-// Counts the symbols of blocks firstBlock..endBlock-1 of one component; the DC differences
-// start from the block before firstBlock, as the scan codes them.
-void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock, int64_t* dcCounts,
-                 int64_t* acCounts) {
-  int32_t previousDc = firstBlock == 0 ? 0 : coefficients[(firstBlock - 1) * 64];
+}  // namespace
+
+void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
+                 int32_t previousDc, int64_t* dcCounts, int64_t* acCounts) {
   for (size_t b = firstBlock; b < endBlock; ++b) {
     const int16_t* block = coefficients + b * 64;
     ++dcCounts[BitLength(block[0] - previousDc)];
@@ -52,12 +48,6 @@ void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock
     if (last != 63) ++acCounts[kEob];
   }
 }
-
-int CodeLength(const HuffmanTable& table, int symbol) {
-  return std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
-}
-
-}  // namespace
 
 void BuildOptimalHuffmanTable(HuffmanTable& table, int64_t counts[257]) {
   int codeSize[257] = {};
@@ -154,16 +144,11 @@ void BuildCanonicalCodes(HuffmanTable& table) {
 
 namespace {
 
-// Builds the table from the counts and returns the bits that its codes and the value bits
-// after them take in the scan.
-int64_t BuildTable(HuffmanTable& table, int64_t counts[257], bool dc) {
-  int64_t counted[256];
-  std::copy(counts, counts + 256, counted);
-  BuildOptimalHuffmanTable(table, counts);
-  BuildCanonicalCodes(table);
+// The bits that the codes of `table` and the value bits after them take for `counts`.
+int64_t CodedBits(const HuffmanTable& table, const int64_t* counts, bool dc) {
   int64_t bits = 0;
   for (int s = 0; s < 256; ++s) {
-    if (counted[s] > 0) bits += counted[s] * (CodeLength(table, s) + (dc ? s : s & 15));
+    if (counts[s] > 0) bits += counts[s] * (CodeLength(table, s) + (dc ? s : s & 15));
   }
   return bits;
 }
@@ -171,33 +156,31 @@ int64_t BuildTable(HuffmanTable& table, int64_t counts[257], bool dc) {
 }  // namespace
 
 int64_t GatherStatistics(JpegEncoder& enc) {
-  SymbolCounts total{};
-  std::mutex totalMutex;
   // Sums do not depend on the order of the bands.
-  ParallelBands(
-      enc.BlockRows,
-      [&](int begin, int end) {
-        SymbolCounts local{};
-        const size_t firstBlock = static_cast<size_t>(begin) * enc.BlockColumns;
-        const size_t endBlock = static_cast<size_t>(end) * enc.BlockColumns;
-        for (int comp = 0; comp < kJpegComponents; ++comp) {
-          const int t = kJpegHuffTableOf[comp];
-          CountBlocks(enc.Coefficients[comp].get(), firstBlock, endBlock, local.dc[t], local.ac[t]);
-        }
-        std::lock_guard<std::mutex> lock(totalMutex);
-        for (int t = 0; t < 2; ++t) {
-          for (int s = 0; s < 257; ++s) {
-            total.dc[t][s] += local.dc[t][s];
-            total.ac[t][s] += local.ac[t][s];
-          }
-        }
-      },
-      4);
-
-  int64_t bits = 0;
+  JpegSymbolCounts total{};
+  for (const JpegSymbolCounts& band : enc.BandCounts) {
+    for (int t = 0; t < 2; ++t) {
+      for (int s = 0; s < 257; ++s) {
+        total.dc[t][s] += band.dc[t][s];
+        total.ac[t][s] += band.ac[t][s];
+      }
+    }
+  }
   for (int t = 0; t < 2; ++t) {
-    bits += BuildTable(enc.DcTables[t], total.dc[t], /*dc=*/true);
-    bits += BuildTable(enc.AcTables[t], total.ac[t], /*dc=*/false);
+    BuildOptimalHuffmanTable(enc.DcTables[t], total.dc[t]);
+    BuildCanonicalCodes(enc.DcTables[t]);
+    BuildOptimalHuffmanTable(enc.AcTables[t], total.ac[t]);
+    BuildCanonicalCodes(enc.AcTables[t]);
+  }
+  int64_t bits = 0;
+  enc.BandBits.assign(enc.BandCounts.size(), 0);
+  for (size_t band = 0; band < enc.BandCounts.size(); ++band) {
+    const JpegSymbolCounts& counts = enc.BandCounts[band];
+    for (int t = 0; t < 2; ++t) {
+      enc.BandBits[band] += CodedBits(enc.DcTables[t], counts.dc[t], /*dc=*/true) +
+                            CodedBits(enc.AcTables[t], counts.ac[t], /*dc=*/false);
+    }
+    bits += enc.BandBits[band];
   }
   return (bits + 7) / 8;
 }

@@ -3,14 +3,25 @@
 // One encode builds one JpegEncoder and passes it through the stages, in this order:
 //
 //   InitJpegEncoder       size, quality          -> block grid, quantisation tables
-//   TransformComponents   the caller's pixels    -> quantised coefficients of Y, Cb, Cr
+//   TransformComponents   the caller's pixels    -> quantised coefficients of Y, Cb, Cr and
+//                                                   the symbol counts of every band
 //   BuildJpegStream       coefficients, tables   -> the whole file in JpegStream:
-//     GatherStatistics      coefficients         -> four Huffman tables, coded size E
+//     GatherStatistics      band counts          -> four Huffman tables, coded size E,
+//                                                   the coded bits of every band
+//     CodeBands             coefficients, tables -> the plain bits of every band; the
+//                                                   coefficients are released after it
 //     segment writers       tables               -> SOI, APP0, COM, DQT, SOF0, DHT
-//     WriteScans            coefficients, tables -> SOS and the entropy-coded data, EOI
+//     WriteScans            bands' plain bits    -> SOS and the entropy-coded data, EOI
 //
 // Tables are held in zigzag order. Blocks are numbered in raster order, the top block row
 // first; block b of a component occupies coefficients 64 b .. 64 b + 63.
+//
+// Bands: the block rows are cut into bands of kJpegBandBlockRows, a layout fixed by the
+// picture alone. The symbols of a band are counted as soon as its blocks are quantised, and
+// each band is entropy-coded on its own into plain bits (its first DC difference taken from
+// the block before it, as the one scan codes it); the bands' bits are then joined in order
+// and stuffed. The stream is the one a single pass over every block writes, whatever the
+// number of cores.
 #pragma once
 
 #include <emmintrin.h>
@@ -110,6 +121,15 @@ struct HuffmanTable {
   uint8_t Bits[16];      // Bits[i]: the number of codes of length i + 1
 };
 
+// Block rows per band of the transform, the statistics and the coding.
+inline constexpr int32_t kJpegBandBlockRows = 8;
+
+// Symbol counts of the DC and AC tables 0 (Y) and 1 (Cb and Cr); entry 256 is left 0.
+struct JpegSymbolCounts {
+  int64_t dc[2][257];
+  int64_t ac[2][257];
+};
+
 struct JpegEncoder {
   struct FreeDeleter {
     void operator()(int16_t* p) const { std::free(p); }
@@ -123,12 +143,19 @@ struct JpegEncoder {
   // The quantised coefficients of Y, Cb and Cr, W8 x H8 entries each. 8-bit samples keep
   // every quantised coefficient within +-1100, so 16 bits hold them exactly.
   std::unique_ptr<int16_t[], FreeDeleter> Coefficients[kJpegComponents];
+  // One entry per band, from TransformComponents.
+  std::vector<JpegSymbolCounts> BandCounts;
   HuffmanTable DcTables[2];
   HuffmanTable AcTables[2];
+  std::vector<int64_t> BandBits;  // the coded bits of every band, from GatherStatistics
+  // The plain bits of band k, from CodeBands, start at BandPlainBits[BandOffsets[k]].
+  std::unique_ptr<uint8_t[]> BandPlainBits;
+  std::vector<size_t> BandOffsets;
   std::vector<uint8_t> JpegStream;
   size_t JpegStreamLength = 0;
 
   size_t BlockCount() const { return static_cast<size_t>(BlockColumns) * BlockRows; }
+  int32_t BandCount() const { return (BlockRows + kJpegBandBlockRows - 1) / kJpegBandBlockRows; }
 };
 
 // The text of the COM segment: two lines joined by CR LF, set when the program is built.
@@ -153,13 +180,17 @@ void ConvertPixelRow(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
 void ForwardDctAan(float* block);
 // Quantises a transformed block into 64 coefficients in zigzag order (jpeg_transform.cpp).
 void QuantizeBlock(const float* block, const JpegQuantTable& table, int16_t* coefficients);
-// Fills the three coefficient arrays from the caller's pixel block; false when the arrays
-// cannot be allocated (jpeg_transform.cpp).
+// Fills the three coefficient arrays from the caller's pixel block and the symbol counts of
+// every band; false when the arrays cannot be allocated (jpeg_transform.cpp).
 bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel);
 
 // --- Huffman tables (jpeg_huffman.cpp) ---
 
-// Counts the symbols of every table, builds the four tables and returns the size in bytes
+// Adds the symbol counts of blocks firstBlock..endBlock-1 of one component to dcCounts and
+// acCounts; the first DC difference is taken from previousDc.
+void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
+                 int32_t previousDc, int64_t* dcCounts, int64_t* acCounts);
+// Sums the band counts, builds the four tables, sets BandBits and returns the size in bytes
 // of the entropy-coded data without stuffing bytes.
 int64_t GatherStatistics(JpegEncoder& enc);
 // Code lengths (limited to 16 bits) and HuffVal from 257 symbol counts; the counts are all
@@ -169,10 +200,13 @@ void BuildCanonicalCodes(HuffmanTable& table);
 
 // --- Entropy coding (jpeg_entropy.cpp) ---
 
-// Appends bits to the stream, most significant first, with a 0x00 stuffed after every 0xFF.
-class JpegBitWriter {
+// Appends bits to the stream, most significant first. The stuffed writer (JpegBitWriter)
+// puts a 0x00 after every 0xFF, as the scan needs; the plain one (JpegPlainBitWriter) writes
+// the bits as they are, for a band that is joined to the scan later.
+template <bool Stuffed>
+class BitWriter {
  public:
-  explicit JpegBitWriter(uint8_t* out) : out_(out) {}
+  explicit BitWriter(uint8_t* out) : out_(out) {}
 
   // The bits of `value` from bit `topBit` (a power of two, or 0 for none) down to bit 0.
   void PutBits(uint32_t topBit, uint32_t value);
@@ -192,6 +226,9 @@ class JpegBitWriter {
   }
   // Completes the last byte with 1 bits and returns the end of the written bytes.
   uint8_t* Finish();
+  // Writes the pending bits, the last byte completed with 0 bits, in 8 bytes; returns the
+  // end of the written bytes (plain writer only).
+  uint8_t* FlushPlain();
 
  private:
   void FlushBuffer();
@@ -200,12 +237,19 @@ class JpegBitWriter {
   uint64_t buffer_ = 0;
   int freeBits_ = 64;
 };
+using JpegBitWriter = BitWriter<true>;
+using JpegPlainBitWriter = BitWriter<false>;
 
 // Codes the block at coefficients[index..index + 63] (its DC as the difference from
 // previousDc), then advances index by 64 and sets previousDc to the block's DC.
-void EncodeBlock(JpegBitWriter& writer, const int16_t* coefficients, size_t& index,
+template <bool Stuffed>
+void EncodeBlock(BitWriter<Stuffed>& writer, const int16_t* coefficients, size_t& index,
                  int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable);
-// The SOS segment and the one interleaved scan, appended to JpegStream.
+// Codes every band into plain bits, side by side; false when their buffer cannot be
+// allocated.
+bool CodeBands(JpegEncoder& enc);
+// The SOS segment and the one interleaved scan (the bands' plain bits joined in order and
+// stuffed), appended to JpegStream.
 void WriteScans(JpegEncoder& enc);
 
 // --- Stream (jpeg_markers.cpp, jpeg_stream.cpp) ---
@@ -221,8 +265,9 @@ void WriteDht(JpegEncoder& enc, const HuffmanTable& table, uint8_t classAndId);
 void WriteSos(JpegEncoder& enc);
 void WriteEoi(JpegEncoder& enc);
 
-// Statistics, Huffman tables, every segment and the scan into JpegStream, cut to its length.
-// False when the stream cannot be allocated.
+// Statistics, Huffman tables, every segment and the scan into JpegStream, cut to its length;
+// the coefficients are released on the way. False when the stream or the bands' buffer
+// cannot be allocated.
 bool BuildJpegStream(JpegEncoder& enc);
 
 }  // namespace qvx

@@ -13,6 +13,10 @@ namespace qvx {
 
 bool BuildJpegStream(JpegEncoder& enc) {
   const int64_t codedBytes = GatherStatistics(enc);
+  if (!CodeBands(enc)) return false;
+  // The coefficients are coded: they go before the stream comes, to keep the peak low.
+  for (auto& coefficients : enc.Coefficients)
+    coefficients.reset();
   // Stuffing adds at most one byte after each coded byte, so this holds every picture.
   const size_t capacity = MaxJpegHeaderBytes() + 2 * static_cast<size_t>(codedBytes);
   try {

@@ -6,8 +6,10 @@
 //      of 8), one block of 64 zigzag-ordered coefficients after another, the top block row
 //      first. The columns added at the right and the rows added at the bottom are black.
 //
-// Block rows are independent and run in bands on every core; each block is computed the
-// same way whatever the band, so the result does not depend on the number of cores.
+// Block rows are independent and run in the encoder's fixed bands on every core; each block
+// is computed the same way whatever the band, so the result does not depend on the number of
+// cores. The symbols of each block row are counted into its band's counts while the row's
+// coefficients are still in the cache.
 
 #include <emmintrin.h>
 #include "base/huge_pages.h"
@@ -61,12 +63,7 @@ void ConvertBlockRow(const PixelBlock& src, int32_t blockRow, int32_t w8,
 // Large arrays sit on 2 MiB pages where the system offers them: they are written once, and
 // far fewer page faults provide them.
 int16_t* AllocateCoefficients(size_t entries) {
-  const size_t bytes = entries * sizeof(int16_t);
-  if (bytes < kHugePageBytes) return static_cast<int16_t*>(std::malloc(bytes));
-  const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* p = std::aligned_alloc(kHugePageBytes, rounded);
-  if (p != nullptr) AdviseHugePages(p, rounded);
-  return static_cast<int16_t*>(p);
+  return static_cast<int16_t*>(AllocateLargeBlock(entries * sizeof(int16_t)));
 }
 
 }  // namespace
@@ -99,6 +96,11 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
     coefficients.reset(AllocateCoefficients(entries));
     if (!coefficients) return false;
   }
+  try {
+    enc.BandCounts.assign(static_cast<size_t>(enc.BandCount()), JpegSymbolCounts{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const int32_t bytesPerPixel = bitsPerPixel == 24 ? 3 : 4;
   const size_t rowBytes = bytesPerPixel == 4
                               ? 4 * static_cast<size_t>(enc.JpegWidth)
@@ -108,8 +110,8 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
 
   std::atomic<bool> outOfMemory = false;
   ParallelBands(
-      enc.BlockRows,
-      [&](int begin, int end) {
+      enc.BandCount(),
+      [&](int beginBand, int endBand) {
         const size_t planeSize = static_cast<size_t>(8) * w8;
         std::unique_ptr<float[]> scratch(new (std::nothrow) float[kJpegComponents * planeSize]);
         if (!scratch) {
@@ -119,10 +121,13 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
         float* const planes[kJpegComponents] = {scratch.get(), scratch.get() + planeSize,
                                                 scratch.get() + 2 * planeSize};
         float block[64];
+        const int32_t begin = beginBand * kJpegBandBlockRows;
+        const int32_t end = std::min(endBand * kJpegBandBlockRows, enc.BlockRows);
         for (int32_t blockRow = begin; blockRow < end; ++blockRow) {
           ConvertBlockRow(src, blockRow, w8, planes);
+          const size_t firstBlock = static_cast<size_t>(blockRow) * enc.BlockColumns;
           for (int32_t blockCol = 0; blockCol < enc.BlockColumns; ++blockCol) {
-            const size_t base = (static_cast<size_t>(blockRow) * enc.BlockColumns + blockCol) * 64;
+            const size_t base = (firstBlock + blockCol) * 64;
             for (int comp = 0; comp < kJpegComponents; ++comp) {
               for (int r = 0; r < 8; ++r) {
                 std::copy_n(planes[comp] + static_cast<size_t>(r) * w8 + 8 * blockCol, 8,
@@ -133,10 +138,32 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
                             enc.Coefficients[comp].get() + base);
             }
           }
+          JpegSymbolCounts& counts = enc.BandCounts[blockRow / kJpegBandBlockRows];
+          const bool bandStart = blockRow % kJpegBandBlockRows == 0;
+          for (int comp = 0; comp < kJpegComponents; ++comp) {
+            const int t = kJpegHuffTableOf[comp];
+            const int16_t* coefficients = enc.Coefficients[comp].get();
+            const int32_t previousDc = bandStart ? 0 : coefficients[(firstBlock - 1) * 64];
+            CountBlocks(coefficients, firstBlock, firstBlock + enc.BlockColumns, previousDc,
+                        counts.dc[t], counts.ac[t]);
+          }
         }
       },
-      2);
-  return !outOfMemory;
+      1);
+  if (outOfMemory) return false;
+
+  // Every band's first block was counted against a DC of 0: its DC difference moves to the
+  // category against the block before it, now that every block is quantised.
+  const size_t bandBlocks = static_cast<size_t>(kJpegBandBlockRows) * enc.BlockColumns;
+  for (size_t band = 1; band < enc.BandCounts.size(); ++band) {
+    for (int comp = 0; comp < kJpegComponents; ++comp) {
+      const int16_t* first = enc.Coefficients[comp].get() + band * bandBlocks * 64;
+      int64_t* dc = enc.BandCounts[band].dc[kJpegHuffTableOf[comp]];
+      --dc[BitLength(first[0])];
+      ++dc[BitLength(first[0] - first[-64])];
+    }
+  }
+  return true;
 }
 
 }  // namespace qvx

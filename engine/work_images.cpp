@@ -60,10 +60,13 @@ bool AllocateWorkImages(int32_t width, int32_t height) {
   Engine.DistanceVert = 1.0f;
   Engine.DistanceHorz = 1.0f;
 
-  ReleaseWorkImages();
   // A panorama 2S wide must fit the 32-bit geometry; larger sides are refused.
   const bool size_ok = height >= 1 && height <= (1 << 29);
   const int32_t s = size_ok ? height : 0;
+  // A set of the same side keeps the blocks of the last one (zero-filled again, with no
+  // fresh pages to fault in); another side releases them all first, so the old and the new
+  // images are never held together.
+  if (s != Engine.FisheyeSize) ReleaseWorkImages();
   Engine.FisheyeSize = s;
   Engine.PanoramaHeight = s;
   SetPanoramaGeometry(s);

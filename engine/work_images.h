@@ -9,7 +9,8 @@ namespace qvx {
 // the first picture of a set as decoded and padded); `width` is not used. Resets the
 // colour sliders, the distances, the angle range, the pending action and the stitch
 // state (InitStitchState), and rebuilds the viewer tables and the panorama's bitmap
-// header. Returns false when the images cannot be allocated: the set cannot be used,
+// header. The images are zero-filled; a set of the same side as the last one reuses their
+// memory. Returns false when the images cannot be allocated: the set cannot be used,
 // every work image is then empty with S = 0, and the views are told so.
 bool AllocateWorkImages(int32_t width, int32_t height);
 

@@ -80,6 +80,47 @@ TEST(PixelImage, AllocatesZeroedWithLowerBoundAndSpareRows) {
   EXPECT_EQ(img.At(3, 2), 0u);
 }
 
+// Allocating again at the same cell count keeps the block; a large one (mapped on its own)
+// is zeroed in bands on every core, page by page where it was touched. Either way every
+// cell, spare rows included, is 0 afterwards.
+TEST(PixelImage, AllocatingAgainZeroFillsWhetherTheBlockIsKeptOrNot) {
+  struct Case {
+    int width, height, spare;
+  };
+  const Case cases[] = {{6, 4, 2}, {4, 7, 2}, {5, 5, 0}, {1600, 800, 2}, {802, 1600, 0}};
+  const int before = WorkerCount();
+  for (int workers : {1, 4}) {
+    SetWorkerCount(workers);
+    PixelImage img;
+    const uint32_t* previous = nullptr;
+    size_t previousCells = 0;
+    for (const Case& c : cases) {
+      ASSERT_TRUE(img.Allocate(c.width, c.height, c.spare, 1));
+      if (img.CellCount() == previousCells) {
+        EXPECT_EQ(img.FirstPixel(), previous) << c.width << " x " << c.height;
+      }
+      for (size_t i = 0; i < img.CellCount(); ++i)
+        ASSERT_EQ(img.FirstPixel()[i], 0u) << c.width << " x " << c.height << " cell " << i;
+      std::fill_n(img.FirstPixel(), img.CellCount(), 0xDEADBEEFu);
+      previous = img.FirstPixel();
+      previousCells = img.CellCount();
+    }
+    img.Clear();
+    for (size_t i = 0; i < img.CellCount(); ++i)
+      ASSERT_EQ(img.FirstPixel()[i], 0u);
+    // A fresh block with only a few pages written: the others were never brought in.
+    PixelImage fresh;
+    ASSERT_TRUE(fresh.Allocate(1600, 800, 2, 1));
+    for (int row : {1, 333, 802})
+      std::fill_n(fresh.Row(row), 1600, 0xDEADBEEFu);
+    ASSERT_TRUE(fresh.Allocate(802, 1600, 0, 1));
+    EXPECT_EQ(fresh.Width(), 802);
+    for (size_t i = 0; i < fresh.CellCount(); ++i)
+      ASSERT_EQ(fresh.FirstPixel()[i], 0u) << "cell " << i;
+  }
+  SetWorkerCount(before);
+}
+
 TEST(PixelImage, RefusesImpossibleSizes) {
   PixelImage img;
   EXPECT_FALSE(img.Allocate(0, 5, 0, 0));

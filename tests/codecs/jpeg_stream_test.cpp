@@ -231,9 +231,9 @@ TEST(JpegStream, DecodesToTheSourceWithLibjpeg) {
 }
 
 TEST(JpegStream, CodedSizeEstimateExcludesOnlyStuffing) {
-  // Noise codes many 0xFF bytes.
+  // Noise codes many 0xFF bytes; 200 rows make four bands.
   for (int quality : {100, 75}) {
-    const TestPicture p = test::NoisePicture(64, 40, 77);
+    const TestPicture p = test::NoisePicture(64, 200, 77);
     JpegEncoder enc;
     enc.JpegWidth = p.width;
     enc.JpegHeight = p.height;

@@ -178,6 +178,27 @@ TEST(AllocateWorkImages, RefusedSideLeavesAnEmptyUsableState) {
   }
 }
 
+// A set of the same side reuses the blocks of the last set, and they come back blank.
+TEST(AllocateWorkImages, ASetOfTheSameSideReusesTheBlocksZeroFilled) {
+  test::RecordingHost host;
+  ASSERT_TRUE(AllocateWorkImages(12, 9));
+  FillAll(0x01020304u);
+  std::vector<PixelImage*> images = ClearedImages();
+  images.push_back(&Engine.CutSquare);
+  std::vector<const uint32_t*> blocks;
+  for (PixelImage* image : images)
+    blocks.push_back(image->FirstPixel());
+
+  ASSERT_TRUE(AllocateWorkImages(12, 9));
+  for (size_t k = 0; k < images.size(); ++k) {
+    EXPECT_EQ(images[k]->FirstPixel(), blocks[k]) << "image " << k;
+    EXPECT_TRUE(AllCellsAre(*images[k], 0)) << "image " << k;
+  }
+  ASSERT_TRUE(AllocateWorkImages(14, 10));
+  ExpectImage(Engine.FisheyeSquare[0], 10, 10, kWorkSpareRows, "square 0 of the new side");
+  ExpectImage(Engine.CutSquare, 10, 10, 0, "cut square of the new side");
+}
+
 TEST(ClearWorkImages, BlanksTheSetsImagesOnlyOnceTheViewsExist) {
   test::RecordingHost host;
   ASSERT_TRUE(AllocateWorkImages(7, 5));
