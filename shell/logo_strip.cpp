@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/parallel.h"
 #include "base/rounding.h"
 #include "engine/compose.h"
@@ -80,9 +82,17 @@ void BuildLogoStrip() {
   }
   const int rowCells = width + 4;
   // Not cleared: only the pixels the resampler writes are read back, without their
-  // fourth byte, which it leaves as it was (0 in a cleared strip).
-  const std::unique_ptr<uint32_t[]> bandRows =
-      std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(rowCells) * job.DstHeight);
+  // fourth byte, which it leaves as it was (0 in a cleared strip). On huge pages: the
+  // band threads would otherwise queue on the page-fault lock of thousands of small pages.
+  const std::unique_ptr<uint32_t[], decltype(&std::free)> bandRows(
+      static_cast<uint32_t*>(
+          AllocateLargeBlock(sizeof(uint32_t) * static_cast<size_t>(rowCells) * job.DstHeight)),
+      &std::free);
+  if (bandRows == nullptr && job.DstHeight > 0) {
+    Logo.LogoStrip.clear();
+    TheHost().ShowMessage("Add a logo", "Not enough memory to scale the logo picture.");
+    return;
+  }
   job.DstWidth = rowCells;
   job.DstStride = 4 * rowCells;
   job.DstPixels = bandRows.get();
