@@ -34,13 +34,6 @@
 namespace qvx {
 namespace {
 
-uint32_t Le16(std::span<const uint8_t> b, size_t at) {
-  return b[at] | (b[at + 1] << 8);
-}
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return Le16(b, at) | (static_cast<uint32_t>(Le16(b, at + 2)) << 16);
-}
-
 // Whether a BMP's header describes a picture within the limits whose pixel data the
 // file holds in full. Header layouts: the 12-byte OS/2 core header and the 40-byte (and
 // longer) Windows header.

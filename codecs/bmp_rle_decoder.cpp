@@ -20,13 +20,6 @@
 namespace qvx {
 namespace {
 
-uint32_t Le16(std::span<const uint8_t> b, size_t at) {
-  return b[at] | (b[at + 1] << 8);
-}
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return Le16(b, at) | (static_cast<uint32_t>(Le16(b, at + 2)) << 16);
-}
-
 class RlePainter {
  public:
   RlePainter(PixelImage& picture, const uint32_t* palette) : picture_(picture), palette_(palette) {}

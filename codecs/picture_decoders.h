@@ -17,6 +17,14 @@
 
 namespace qvx {
 
+// Little-endian 16- and 32-bit fields of a file's bytes; the caller has checked the range.
+inline uint32_t Le16(std::span<const uint8_t> b, size_t at) {
+  return b[at] | (b[at + 1] << 8);
+}
+inline uint32_t Le32(std::span<const uint8_t> b, size_t at) {
+  return Le16(b, at) | (static_cast<uint32_t>(Le16(b, at + 2)) << 16);
+}
+
 // The format a file's first bytes announce.
 enum class PictureFormat { Unknown, Jpeg, Bmp, Gif };
 PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes);
