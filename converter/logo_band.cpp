@@ -5,6 +5,7 @@
 
 #include "base/rounding.h"
 #include "converter/converter_state.h"
+#include "engine/separable_remap.h"
 
 namespace qvx {
 
@@ -46,14 +47,17 @@ void ResampleByMode(const RemapJobRecord& job) {
   const RemapCentres c = CentresOf(job);
   const float scale = job.Scale;
   auto unwrap = [](float dx, float dy) { return MapBandPixelToDisc(dx, dy); };
-  auto stretch_rows = [scale](float dx, float dy) { return SourceOffset{dx, scale * dy}; };
   switch (Band.BandProjectionMode) {
     case kBandUnwrapDisc:
       RemapRowsParallel(job, c.sx0, c.sy0, 0, job.DstHeight, EachColumn(job, c.cx, c.cy, unwrap));
       break;
     case kBandStretchRows:
-      RemapRowsParallel(job, c.sx0, c.sy0, 0, job.DstHeight,
-                        EachColumn(job, c.cx, c.cy, stretch_rows));
+      // Columns as they are, rows scaled.
+      RemapSeparableRows(
+          job,
+          SeparableGridOf(
+              job, [](float dx) { return dx; }, [scale](float dy) { return scale * dy; }),
+          0, job.DstHeight);
       break;
     case kBandUniformScale:
       RemapUniformScaleRows(job, 0, job.DstHeight);

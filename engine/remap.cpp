@@ -13,6 +13,7 @@
 #include "base/rounding.h"
 #include "engine/cubic_sampler.h"
 #include "engine/host.h"
+#include "engine/separable_remap.h"
 #include "engine/state.h"
 
 namespace qvx {
@@ -153,7 +154,16 @@ void RemapImage(const RemapJobRecord& job) {
                       job.SrcHeight >= 4;
 
   const float angle = RotateAngleOfWorkArea();
-  auto lens_scale = [](float dx, float dy) { return MapLensScale(dx, dy); };
+  // The two scalings map columns and rows independently: their taps are computed once
+  // for the whole run.
+  SeparableGrid scale_grid;
+  if (writes && mode == kProjectLensScale) {
+    scale_grid = SeparableGridOf(
+        job, [](float dx) { return MapLensScale(dx, 0.0f).ox; },
+        [](float dy) { return MapLensScale(0.0f, dy).oy; });
+  } else if (writes && mode == kProjectUniformScale) {
+    scale_grid = UniformScaleGrid(job);
+  }
   const SphereGrid sphere = writes && mode == kProjectSphereToFisheye
                                 ? SphereGrid(job.DstWidth, job.DstHeight, cx, cy)
                                 : SphereGrid(0, 0, cx, cy);
@@ -171,10 +181,8 @@ void RemapImage(const RemapJobRecord& job) {
         });
         break;
       case kProjectLensScale:
-        RemapRowsParallel(job, sx0, sy0, y0, y1, EachColumn(job, cx, cy, lens_scale));
-        break;
       case kProjectUniformScale:
-        RemapUniformScaleRows(job, y0, y1);
+        RemapSeparableRows(job, scale_grid, y0, y1);
         break;
     }
   };

@@ -10,6 +10,7 @@
 #include "base/rounding.h"
 #include "engine/cubic_sampler.h"
 #include "engine/remap.h"
+#include "engine/separable_remap.h"
 #include "engine/state.h"
 #include "tests/support/recording_host.h"
 
@@ -302,6 +303,79 @@ TEST(RemapImage, BadMappingsAndTinySourcesWriteNothing) {
     for (uint32_t cell : dst.cells)
       ASSERT_EQ(cell, 0x12345678u) << c.mode << " " << c.lens;
     EXPECT_EQ(host.calls.back(), "progress 0 8");
+  }
+}
+
+// Hard edges and noise, fourth byte varying: overshoot and every channel get exercised.
+Picture NoisePicture(int w, int h) {
+  Picture p(w, h);
+  uint32_t state = 12345;
+  for (uint32_t& cell : p.cells) {
+    state = state * 1664525u + 1013904223u;
+    cell = (state >> 8) & 1 ? state : state & 0xFF00FF00u;
+  }
+  return p;
+}
+
+// The scalings run on per-column and per-row taps with each source row's first pass
+// shared by the destination rows that use it; the bytes must be the per-pixel path's,
+// for odd sizes, scales below and above 1 (and mirrored), blocks leaving the source, the
+// logo band's W + 4 columns, runs split at any row and any number of cores.
+TEST(RemapImage, ScalingsEqualThePerPixelPath) {
+  WorkerCountGuard guard;
+  struct Case {
+    int src_w, src_h, dst_w, dst_h;
+    float fx, fy;
+  } cases[] = {
+      {29, 31, 37, 23, 0.77f, 0.77f},
+      {29, 31, 61, 53, 0.5f, 0.5f},
+      {97, 11, 405, 43, 0.2418953f, 0.2418953f},  // a 97 x 11 logo on a 401-wide panorama
+      {40, 40, 17, 19, 2.3f, 2.3f},
+      {40, 41, 33, 35, 1.0f, 1.0f},
+      {30, 30, 31, 29, 1.31f, 1.31f},
+      {45, 39, 13, 11, 5.0f, 5.0f},
+      {51, 47, 49, 53, 0.93f, 1.07f},
+      {33, 35, 39, 37, -0.9f, 0.8f},
+      {3, 9, 8, 8, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const Picture src = NoisePicture(c.src_w, c.src_h);
+    Picture want(c.dst_w, c.dst_h);
+    for (size_t i = 0; i < want.cells.size(); ++i)
+      want.cells[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+    const Picture before = want;
+    const RemapJobRecord ref_job = JobFor(want, src);
+    const RemapCentres centres = CentresOf(ref_job);
+    SetWorkerCount(1);
+    auto per_pixel = [&c](float dx, float dy) { return SourceOffset{dx * c.fx, dy * c.fy}; };
+    RemapRows(ref_job, centres.sx0, centres.sy0, 0, c.dst_h,
+              EachColumn(ref_job, centres.cx, centres.cy, per_pixel));
+    const std::string name = std::to_string(c.src_w) + "x" + std::to_string(c.src_h) + " to " +
+                             std::to_string(c.dst_w) + "x" + std::to_string(c.dst_h) + " by " +
+                             std::to_string(c.fx) + ", " + std::to_string(c.fy);
+    for (int workers : {1, 8}) {
+      SetWorkerCount(workers);
+      for (int split : {0, 1, c.dst_h / 3, c.dst_h - 2}) {
+        Picture got = before;
+        const RemapJobRecord job = JobFor(got, src);
+        const SeparableGrid grid = SeparableGridOf(
+            job, [&c](float dx) { return dx * c.fx; }, [&c](float dy) { return dy * c.fy; });
+        RemapSeparableRows(job, grid, 0, split);
+        RemapSeparableRows(job, grid, split, c.dst_h);
+        ASSERT_EQ(got.cells, want.cells) << name << ", " << workers << " cores, split " << split;
+      }
+      test::RecordingHost host;
+      Engine.ProjectionMode = c.fx == c.fy ? kProjectUniformScale : kProjectLensScale;
+      Engine.LensFactorX = c.fx;
+      Engine.LensFactorY = c.fy;
+      Picture got = before;
+      RemapImage(JobFor(got, src, c.fx));
+      Engine.ProjectionMode = kProjectSphereToFisheye;
+      ASSERT_EQ(got.cells, want.cells) << name << ", RemapImage on " << workers << " cores";
+    }
+    if (c.src_w >= 4 && c.dst_w > 20) {
+      EXPECT_NE(want.cells, before.cells) << name;
+    }
   }
 }
 
