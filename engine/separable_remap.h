@@ -77,4 +77,9 @@ SeparableGrid UniformScaleGrid(const RemapJobRecord& job);
 // over every core.
 void RemapSeparableRows(const RemapJobRecord& job, const SeparableGrid& grid, int y0, int y1);
 
+// Where the processor has AVX2 the passes work on two columns at once in 256-bit
+// registers, the same operations lane by lane. For tests: false keeps them to 128 bits,
+// true allows the wide form where the processor has it; returns the previous setting.
+bool UseWideVectors(bool allow);
+
 }  // namespace qvx

@@ -320,7 +320,8 @@ Picture NoisePicture(int w, int h) {
 // The scalings run on per-column and per-row taps with each source row's first pass
 // shared by the destination rows that use it; the bytes must be the per-pixel path's,
 // for odd sizes, scales below and above 1 (and mirrored), blocks leaving the source, the
-// logo band's W + 4 columns, runs split at any row and any number of cores.
+// logo band's W + 4 columns, runs split at any row, any number of cores, and both the
+// 128-bit and (where the processor has it) the 256-bit form.
 TEST(RemapImage, ScalingsEqualThePerPixelPath) {
   WorkerCountGuard guard;
   struct Case {
@@ -353,8 +354,12 @@ TEST(RemapImage, ScalingsEqualThePerPixelPath) {
     const std::string name = std::to_string(c.src_w) + "x" + std::to_string(c.src_h) + " to " +
                              std::to_string(c.dst_w) + "x" + std::to_string(c.dst_h) + " by " +
                              std::to_string(c.fx) + ", " + std::to_string(c.fy);
-    for (int workers : {1, 8}) {
+    for (int run = 0; run < 4; ++run) {
+      const int workers = run % 2 ? 8 : 1;
+      const bool wide = run >= 2;
       SetWorkerCount(workers);
+      UseWideVectors(wide);
+      const std::string form = wide ? " (256 bits)" : " (128 bits)";
       for (int split : {0, 1, c.dst_h / 3, c.dst_h - 2}) {
         Picture got = before;
         const RemapJobRecord job = JobFor(got, src);
@@ -362,7 +367,8 @@ TEST(RemapImage, ScalingsEqualThePerPixelPath) {
             job, [&c](float dx) { return dx * c.fx; }, [&c](float dy) { return dy * c.fy; });
         RemapSeparableRows(job, grid, 0, split);
         RemapSeparableRows(job, grid, split, c.dst_h);
-        ASSERT_EQ(got.cells, want.cells) << name << ", " << workers << " cores, split " << split;
+        ASSERT_EQ(got.cells, want.cells)
+            << name << form << ", " << workers << " cores, split " << split;
       }
       test::RecordingHost host;
       Engine.ProjectionMode = c.fx == c.fy ? kProjectUniformScale : kProjectLensScale;
@@ -371,8 +377,9 @@ TEST(RemapImage, ScalingsEqualThePerPixelPath) {
       Picture got = before;
       RemapImage(JobFor(got, src, c.fx));
       Engine.ProjectionMode = kProjectSphereToFisheye;
-      ASSERT_EQ(got.cells, want.cells) << name << ", RemapImage on " << workers << " cores";
+      ASSERT_EQ(got.cells, want.cells) << name << form << ", RemapImage on " << workers << " cores";
     }
+    UseWideVectors(true);
     if (c.src_w >= 4 && c.dst_w > 20) {
       EXPECT_NE(want.cells, before.cells) << name;
     }
