@@ -148,7 +148,12 @@ __attribute__((target("avx2"))) void WriteRowWide(const float* const sums[4],
   WriteRow(sums, rowWeights, cols, k, dstRow);
 }
 
-bool WideVectors = __builtin_cpu_supports("avx2");
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();  // this may run before the run-time library's own start-up
+  return __builtin_cpu_supports("avx2");
+}
+
+bool WideVectors = ProcessorHasAvx2();
 
 // Each thread's first-pass sums of four source rows, kept between runs so that they are not
 // faulted in again. Slot s & 3 holds source row s: four consecutive rows never share one.
@@ -193,7 +198,7 @@ void RemapSeparableBand(const RemapJobRecord& job, const SeparableGrid& grid, in
 
 bool UseWideVectors(bool allow) {
   const bool before = WideVectors;
-  WideVectors = allow && __builtin_cpu_supports("avx2");
+  WideVectors = allow && ProcessorHasAvx2();
   return before;
 }
 

@@ -324,6 +324,9 @@ Picture NoisePicture(int w, int h) {
 // 128-bit and (where the processor has it) the 256-bit form.
 TEST(RemapImage, ScalingsEqualThePerPixelPath) {
   WorkerCountGuard guard;
+  struct WideVectorsGuard {
+    ~WideVectorsGuard() { UseWideVectors(true); }
+  } wide_guard;
   struct Case {
     int src_w, src_h, dst_w, dst_h;
     float fx, fy;
@@ -379,7 +382,6 @@ TEST(RemapImage, ScalingsEqualThePerPixelPath) {
       Engine.ProjectionMode = kProjectSphereToFisheye;
       ASSERT_EQ(got.cells, want.cells) << name << form << ", RemapImage on " << workers << " cores";
     }
-    UseWideVectors(true);
     if (c.src_w >= 4 && c.dst_w > 20) {
       EXPECT_NE(want.cells, before.cells) << name;
     }
