@@ -37,6 +37,29 @@ std::string Gigabytes(int64_t bytes) {
   return text;
 }
 
+// The decoder's buffers and the unpadded picture while one file decodes.
+int64_t DecodingBytes(int64_t width, int64_t height) {
+  return 8 * width * height;
+}
+
+// The claimed sizes of the set's files; false when a header gives none.
+bool ReadSetSizes(ClaimedSize (&sizes)[3], int count) {
+  bool all = true;
+  for (int k = 0; k < count; ++k) {
+    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
+    if (!ReadPictureSize(name, sizes[k].width, sizes[k].height) || sizes[k].width <= 0 ||
+        sizes[k].height <= 0) {
+      sizes[k] = ClaimedSize{};
+      all = false;
+    }
+  }
+  return all;
+}
+
+int SetFileCount() {
+  return Variant.FisheyeCount == 2 ? 2 : 3;
+}
+
 }  // namespace
 
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
@@ -54,7 +77,7 @@ int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
   // buffers (at most 4 bytes a pixel for libjpeg's coefficients or stb's RGBA) and the
   // unpadded picture beside the padded one.
   const int64_t shots = static_cast<int64_t>(files.size()) * shot;
-  const int64_t decoding = 8 * width * height;
+  const int64_t decoding = DecodingBytes(width, height);
   // The cut makes one turned or enlarged copy of the picture.
   const int64_t side = drum ? width : padded;
   const int64_t copy = drum ? 4 * (width * 4 / 3 + 1) * width : shot;
@@ -85,17 +108,30 @@ bool ClaimsMoreThanItHolds(const std::string& name) {
          ClaimsMoreThanItHolds(name, size, reason);
 }
 
-bool SetFitsInMemory() {
-  const int count = Variant.FisheyeCount == 2 ? 2 : 3;
+bool DecodesFitSideBySide(std::span<const ClaimedSize> files, bool drum) {
+  int64_t shots = 0, decoding = 0;
+  for (const ClaimedSize& file : files) {
+    if (!PictureSizeAllowed(file.width, file.height)) return false;
+    shots += 4 * file.width * (PaddedHeight(file.width, file.height) + kDecodedSpareRows);
+    decoding += DecodingBytes(file.width, file.height);
+  }
+  return decoding <= SetMemoryNeeded(files, drum) - shots;
+}
+
+bool SetDecodesSideBySide() {
+  const int count = SetFileCount();
   ClaimedSize sizes[3];
+  return ReadSetSizes(sizes, count) &&
+         DecodesFitSideBySide(std::span(sizes, count), Settings.DrumImages == 1);
+}
+
+bool SetFitsInMemory() {
+  const int count = SetFileCount();
+  ClaimedSize sizes[3];
+  ReadSetSizes(sizes, count);
   int largest = -1;
   for (int k = 0; k < count; ++k) {
-    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
-    if (!ReadPictureSize(name, sizes[k].width, sizes[k].height)) sizes[k] = ClaimedSize{};
-    if (sizes[k].width <= 0 || sizes[k].height <= 0) {
-      sizes[k] = ClaimedSize{};
-      continue;
-    }
+    if (sizes[k].width <= 0) continue;
     if (largest < 0 ||
         sizes[k].width * sizes[k].height > sizes[largest].width * sizes[largest].height) {
       largest = k;
