@@ -60,16 +60,28 @@ int SetFileCount() {
   return Variant.FisheyeCount == 2 ? 2 : 3;
 }
 
+// The work images of a set whose largest picture is width x height: seven S x S images
+// and two 2S x S images, each with its spare rows, and the stitch's temporaries (two
+// more S x S).
+int64_t WorkImageBytes(int64_t width, int64_t height, bool drum) {
+  const int64_t side = drum ? width : PaddedHeight(width, height);
+  const int64_t rows = side + kWorkSpareRows;
+  return 4 * (9 * side * rows + 2 * 2 * side * rows);
+}
+
+// The largest of the files (0 x 0 when none gives a size).
+ClaimedSize LargestOf(std::span<const ClaimedSize> files) {
+  ClaimedSize largest;
+  for (const ClaimedSize& file : files) {
+    if (file.width * file.height > largest.width * largest.height) largest = file;
+  }
+  return largest;
+}
+
 }  // namespace
 
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
-  int64_t width = 0, height = 0;
-  for (const ClaimedSize& file : files) {
-    if (file.width * file.height > width * height) {
-      width = file.width;
-      height = file.height;
-    }
-  }
+  const auto [width, height] = LargestOf(files);
   if (width <= 0 || height <= 0) return 0;
   const int64_t padded = PaddedHeight(width, height);
   const int64_t shot = 4 * width * (padded + kDecodedSpareRows);
@@ -79,13 +91,8 @@ int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
   const int64_t shots = static_cast<int64_t>(files.size()) * shot;
   const int64_t decoding = DecodingBytes(width, height);
   // The cut makes one turned or enlarged copy of the picture.
-  const int64_t side = drum ? width : padded;
   const int64_t copy = drum ? 4 * (width * 4 / 3 + 1) * width : shot;
-  // Seven S x S images and two 2S x S images, each with its spare rows, and the stitch's
-  // temporaries (two more S x S).
-  const int64_t rows = side + kWorkSpareRows;
-  const int64_t work = 4 * (9 * side * rows + 2 * 2 * side * rows);
-  return shots + std::max(decoding, copy) + work;
+  return shots + std::max(decoding, copy) + WorkImageBytes(width, height, drum);
 }
 
 bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason) {
@@ -108,14 +115,17 @@ bool ClaimsMoreThanItHolds(const std::string& name) {
          ClaimsMoreThanItHolds(name, size, reason);
 }
 
+// The work images are set up while every shot is still held, so the set's peak is at
+// least the shots and the work images; decoding side by side holds the shots and every
+// decoder's buffers at once.
 bool DecodesFitSideBySide(std::span<const ClaimedSize> files, bool drum) {
-  int64_t shots = 0, decoding = 0;
+  int64_t decoding = 0;
   for (const ClaimedSize& file : files) {
     if (!PictureSizeAllowed(file.width, file.height)) return false;
-    shots += 4 * file.width * (PaddedHeight(file.width, file.height) + kDecodedSpareRows);
     decoding += DecodingBytes(file.width, file.height);
   }
-  return decoding <= SetMemoryNeeded(files, drum) - shots;
+  const ClaimedSize largest = LargestOf(files);
+  return decoding <= WorkImageBytes(largest.width, largest.height, drum);
 }
 
 bool SetDecodesSideBySide() {

@@ -25,8 +25,8 @@ struct ClaimedSize {
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum);
 
 // Whether the files of a set may be decoded side by side without raising the set's peak:
-// their decoders' buffers taken all at once stay within what the set takes beside its
-// shots later on (the work images). Always so for fisheye shots of 4:3 or 3:2; a very wide
+// their decoders' buffers taken all at once are no more than the work images set up
+// later beside the same shots. Always so for fisheye shots of 4:3, 3:2 or 2:1; a very wide
 // picture, whose work images are small for its pixels, is decoded one file at a time.
 bool DecodesFitSideBySide(std::span<const ClaimedSize> files, bool drum);
 
