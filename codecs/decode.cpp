@@ -100,20 +100,36 @@ bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
   return true;
 }
 
-bool DecodePictureFile(const std::string& fileName) {
+bool DecodePictureFileInto(const std::string& fileName, PixelImage& out, DecodeReport& report) {
   std::string tail = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
   for (char& c : tail) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (tail == ".tif") return LoadTiffFile(fileName) == 1;
+  if (tail == ".tif") return DecodeTiffFile(fileName, out, report);
 
+  out.Release();
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(fileName, INT_MAX, bytes)) {
-    Decoded.Report = DecodeReport{};
-    Decoded.Report.problem = DecodeProblem::Unreadable;
+    report = DecodeReport{};
+    report.problem = DecodeProblem::Unreadable;
     return false;
   }
-  return LoadPictureFromMemory(bytes);
+  if (!DecodePicture(bytes, out, report)) return false;
+  if (!PadPictureToFourThirds(out)) {
+    out.Release();
+    report.problem = DecodeProblem::OutOfMemory;
+    return false;
+  }
+  return true;
+}
+
+bool DecodePictureFile(const std::string& fileName) {
+  PixelImage picture;
+  if (!DecodePictureFileInto(fileName, picture, Decoded.Report)) return false;
+  Decoded.DecodedWidth = picture.Width();
+  Decoded.DecodedHeight = picture.Height();
+  Decoded.DecodedPicture = std::move(picture);
+  return true;
 }
 
 std::string DecodeProblemText(const DecodeReport& report) {

@@ -66,6 +66,12 @@ void PadToFourThirds();
 // the file was decoded; false when it cannot be read or decoded (`Decoded` unchanged).
 bool DecodePictureFile(const std::string& fileName);
 
+// DecodePictureFile into a picture of the caller's (aspect step included), `Decoded` left
+// alone: several files may be decoded so at once, on threads of their own, each with its
+// own picture and report. Returns false (and leaves `out` empty) when the file cannot be
+// read or decoded; `report` says what was found wrong with it either way.
+bool DecodePictureFileInto(const std::string& fileName, PixelImage& out, DecodeReport& report);
+
 // What a report says of its file, as the end of a sentence that begins with the file's
 // name ("cannot be read as a picture"); empty when there is nothing to say.
 std::string DecodeProblemText(const DecodeReport& report);

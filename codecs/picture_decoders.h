@@ -42,6 +42,8 @@ bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out, DecodeRepor
 bool IsRleBmp(std::span<const uint8_t> bytes);
 bool DecodeRleBmp(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
 
+// The TIFF reader behind LoadTiffFile, aspect step included, into a picture of the caller's.
+bool DecodeTiffFile(const std::string& fileName, PixelImage& out, DecodeReport& report);
 // The size in the header of a TIFF file the reader would take; false when it would not.
 bool ReadTiffSize(const std::string& fileName, int64_t& width, int64_t& height);
 

@@ -184,35 +184,41 @@ bool ReadTiffSize(const std::string& fileName, int64_t& width, int64_t& height) 
   return true;
 }
 
-int LoadTiffFile(const std::string& fileName) {
-  DecodeReport& report = Decoded.Report;
+bool DecodeTiffFile(const std::string& fileName, PixelImage& out, DecodeReport& report) {
+  out.Release();
   report = DecodeReport{};
   ZeroPaddedFile file(fileName);
   if (!file.IsOpen()) {
     report.problem = DecodeProblem::Unreadable;
-    return 0;
+    return false;
   }
   ByteOrder order;
   TiffLayout layout;
-  if (!ReadLayout(file, order, layout, report)) return 0;
+  if (!ReadLayout(file, order, layout, report)) return false;
 
   PixelImage picture;
   if (!AllocateDecodedPicture(picture, static_cast<int>(layout.width),
                               static_cast<int>(layout.height))) {
     report.problem = DecodeProblem::OutOfMemory;
-    return 0;
+    return false;
   }
   // Photometric values other than 1, 2 and 3 leave the picture black; 1 and 3 are read
   // exactly like 2.
   if (layout.pixelsReadable && !ReadPixels(file, order, layout, picture, report)) {
     if (report.problem == DecodeProblem::None) report.problem = DecodeProblem::Unreadable;
-    return 0;
+    return false;
   }
   if (!PadPictureToFourThirds(picture)) {
     report.problem = DecodeProblem::OutOfMemory;
-    return 0;
+    return false;
   }
+  out = std::move(picture);
+  return true;
+}
 
+int LoadTiffFile(const std::string& fileName) {
+  PixelImage picture;
+  if (!DecodeTiffFile(fileName, picture, Decoded.Report)) return 0;
   Decoded.DecodedWidth = picture.Width();
   Decoded.DecodedHeight = picture.Height();
   Decoded.DecodedPicture = std::move(picture);

@@ -11,6 +11,7 @@
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/set_files.h"
+#include "engine/set_memory.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
 
@@ -279,11 +280,32 @@ bool FirstFileIsTheOddOne(int k, int count) {
 
 bool DetectFisheyeCircle() {
   const int count = Variant.FisheyeCount == 2 ? 2 : 3;
-  int width = 0, height = 0;
-  std::string firstName;
+  std::string names[3];
   for (int k = 0; k < count; ++k) {
-    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
-    bool usable = DecodeAndKeepSetFile(k, name);
+    names[k] = TrimBlanks(Engine.SetFileNames[k]);
+  }
+  // The files are independent, so they are decoded side by side, one file to a band (a
+  // decoder's own bands then run on its thread). They are taken in the order of the set
+  // afterwards, so that the messages, the trace log and the file blamed when several are
+  // bad are those of decoding one after another. Files too wide for that to fit the set's
+  // memory are decoded one at a time, each when its turn comes.
+  SetFileDecode files[3];
+  const bool sideBySide = SetDecodesSideBySide();
+  if (sideBySide) {
+    ParallelBands(
+        count,
+        [&](int begin, int end) {
+          for (int k = begin; k < end; ++k) {
+            files[k] = DecodeSetFileAside(names[k]);
+          }
+        },
+        1);
+  }
+  int width = 0, height = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::string& name = names[k];
+    if (!sideBySide) files[k] = DecodeSetFileAside(name);
+    bool usable = KeepSetFile(k, name, std::move(files[k]));
     if (usable && k == 0) {
       width = Decoded.DecodedWidth;
       height = Decoded.DecodedHeight;

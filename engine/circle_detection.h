@@ -65,12 +65,13 @@ DetectedCircle CircleFromBorderPoints(const BorderPoints& edges, int width, int 
 DetectedCircle FindFisheyeCircle(const uint32_t* const shots[3], int width, int height,
                                  bool portrait);
 
-// Decodes the files of the set (Engine.SetFileNames; two of them in the two-fisheye build)
-// and stores the circle in Engine.DetectedCircleX, DetectedCircleY and DetectedLens. The
-// decoded shots stay in Engine.KeptShots for the loader, and `Decoded` holds no picture.
-// Returns false, after a message naming the file, when a file is missing, cannot be
-// decoded or differs in size from the first; the detected values are then left as they
-// were, and `Decoded` holds the last picture decoded.
+// Decodes the files of the set (Engine.SetFileNames; two of them in the two-fisheye build),
+// side by side where the set's memory allows, and stores the circle in
+// Engine.DetectedCircleX, DetectedCircleY and DetectedLens. The decoded shots stay in
+// Engine.KeptShots for the loader, and `Decoded` holds no picture. Returns false, after a
+// message naming the file, when a file is missing, cannot be decoded or differs in size
+// from the first (the first such file in the order of the set); the detected values are
+// then left as they were, and `Decoded` holds the last picture decoded.
 bool DetectFisheyeCircle();
 
 }  // namespace qvx

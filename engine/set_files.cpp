@@ -77,17 +77,21 @@ bool TakeKeptShot(const std::string& name) {
   return false;
 }
 
-bool DecodeFresh(const std::string& name) {
-  std::error_code error;
-  if (name.empty() || !std::filesystem::exists(name, error)) {
+// What DecodePictureFile does to `Decoded`, and the messages, for a file decoded aside.
+bool TakeSetFile(const std::string& name, SetFileDecode&& file) {
+  if (!file.found) {
     RefuseSetFile(name, "cannot be found");
     return false;
   }
-  if (!DecodePictureFile(name)) {
+  Decoded.Report = file.report;
+  if (!file.decoded) {
     const std::string reason = DecodeProblemText(Decoded.Report);
     RefuseSetFile(name, reason.empty() ? "cannot be read as a picture" : reason);
     return false;
   }
+  Decoded.DecodedWidth = file.picture.Width();
+  Decoded.DecodedHeight = file.picture.Height();
+  Decoded.DecodedPicture = std::move(file.picture);
   if (Decoded.DecodedWidth <= 0 || Decoded.DecodedHeight <= 0 || Decoded.DecodedPicture.Empty()) {
     RefuseSetFile(name, "cannot be read as a picture");
     return false;
@@ -98,14 +102,22 @@ bool DecodeFresh(const std::string& name) {
 
 }  // namespace
 
-bool DecodeSetFile(const std::string& name) {
-  return TakeKeptShot(name) || DecodeFresh(name);
+SetFileDecode DecodeSetFileAside(const std::string& name) {
+  SetFileDecode file;
+  std::error_code error;
+  file.found = !name.empty() && std::filesystem::exists(name, error);
+  if (file.found) file.decoded = DecodePictureFileInto(name, file.picture, file.report);
+  return file;
 }
 
-bool DecodeAndKeepSetFile(int k, const std::string& name) {
+bool DecodeSetFile(const std::string& name) {
+  return TakeKeptShot(name) || TakeSetFile(name, DecodeSetFileAside(name));
+}
+
+bool KeepSetFile(int k, const std::string& name, SetFileDecode&& file) {
   KeptShot& kept = Engine.KeptShots[k];
   kept = KeptShot{};
-  if (!DecodeFresh(name)) return false;
+  if (!TakeSetFile(name, std::move(file))) return false;
   kept.name = name;
   kept.damaged = Decoded.Report.damaged;
   StampOf(name, kept.size, kept.changed);

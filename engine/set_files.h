@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "base/pixel_image.h"
+#include "codecs/decoded_picture.h"
+
 namespace qvx {
 
 // The name with the blanks at both ends removed.
@@ -20,10 +23,21 @@ std::string TrimBlanks(const std::string& name);
 // picture. A file that decodes but is damaged is named in a notice and the trace log.
 bool DecodeSetFile(const std::string& name);
 
-// The circle detection's decode of file k (0-based) of the set: always from the file; the
-// picture is then kept in Engine.KeptShots[k] for the detection and the loader, and
-// `Decoded` is left without a picture (its sizes those of the kept one).
-bool DecodeAndKeepSetFile(int k, const std::string& name);
+// A file of the set decoded aside: into a picture of its own, nobody told yet and
+// `Decoded` untouched, so that the files of a set can be decoded side by side.
+struct SetFileDecode {
+  bool found = false;    // the file exists
+  bool decoded = false;  // and decoded (then `picture` holds it, aspect step included)
+  PixelImage picture;
+  DecodeReport report;
+};
+SetFileDecode DecodeSetFileAside(const std::string& name);
+
+// The circle detection's take of file k (0-based) of the set, decoded aside from the file
+// `name`: exactly what decoding it into `Decoded` would have told and left; the picture is
+// then kept in Engine.KeptShots[k] for the detection and the loader, and `Decoded` is left
+// without a picture (its sizes those of the kept one).
+bool KeepSetFile(int k, const std::string& name, SetFileDecode&& file);
 // Moves kept shot k back into `Decoded`, which then holds a whole picture again.
 void RestoreKeptShot(int k);
 // Frees every kept shot (a set that was refused needs them no more).

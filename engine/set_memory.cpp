@@ -37,16 +37,51 @@ std::string Gigabytes(int64_t bytes) {
   return text;
 }
 
+// The decoder's buffers and the unpadded picture while one file decodes.
+int64_t DecodingBytes(int64_t width, int64_t height) {
+  return 8 * width * height;
+}
+
+// The claimed sizes of the set's files; false when a header gives none.
+bool ReadSetSizes(ClaimedSize (&sizes)[3], int count) {
+  bool all = true;
+  for (int k = 0; k < count; ++k) {
+    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
+    if (!ReadPictureSize(name, sizes[k].width, sizes[k].height) || sizes[k].width <= 0 ||
+        sizes[k].height <= 0) {
+      sizes[k] = ClaimedSize{};
+      all = false;
+    }
+  }
+  return all;
+}
+
+int SetFileCount() {
+  return Variant.FisheyeCount == 2 ? 2 : 3;
+}
+
+// The work images of a set whose largest picture is width x height: seven S x S images
+// and two 2S x S images, each with its spare rows, and the stitch's temporaries (two
+// more S x S).
+int64_t WorkImageBytes(int64_t width, int64_t height, bool drum) {
+  const int64_t side = drum ? width : PaddedHeight(width, height);
+  const int64_t rows = side + kWorkSpareRows;
+  return 4 * (9 * side * rows + 2 * 2 * side * rows);
+}
+
+// The largest of the files (0 x 0 when none gives a size).
+ClaimedSize LargestOf(std::span<const ClaimedSize> files) {
+  ClaimedSize largest;
+  for (const ClaimedSize& file : files) {
+    if (file.width * file.height > largest.width * largest.height) largest = file;
+  }
+  return largest;
+}
+
 }  // namespace
 
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
-  int64_t width = 0, height = 0;
-  for (const ClaimedSize& file : files) {
-    if (file.width * file.height > width * height) {
-      width = file.width;
-      height = file.height;
-    }
-  }
+  const auto [width, height] = LargestOf(files);
   if (width <= 0 || height <= 0) return 0;
   const int64_t padded = PaddedHeight(width, height);
   const int64_t shot = 4 * width * (padded + kDecodedSpareRows);
@@ -54,15 +89,10 @@ int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
   // buffers (at most 4 bytes a pixel for libjpeg's coefficients or stb's RGBA) and the
   // unpadded picture beside the padded one.
   const int64_t shots = static_cast<int64_t>(files.size()) * shot;
-  const int64_t decoding = 8 * width * height;
+  const int64_t decoding = DecodingBytes(width, height);
   // The cut makes one turned or enlarged copy of the picture.
-  const int64_t side = drum ? width : padded;
   const int64_t copy = drum ? 4 * (width * 4 / 3 + 1) * width : shot;
-  // Seven S x S images and two 2S x S images, each with its spare rows, and the stitch's
-  // temporaries (two more S x S).
-  const int64_t rows = side + kWorkSpareRows;
-  const int64_t work = 4 * (9 * side * rows + 2 * 2 * side * rows);
-  return shots + std::max(decoding, copy) + work;
+  return shots + std::max(decoding, copy) + WorkImageBytes(width, height, drum);
 }
 
 bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason) {
@@ -85,17 +115,33 @@ bool ClaimsMoreThanItHolds(const std::string& name) {
          ClaimsMoreThanItHolds(name, size, reason);
 }
 
-bool SetFitsInMemory() {
-  const int count = Variant.FisheyeCount == 2 ? 2 : 3;
+// The work images are set up while every shot is still held, so the set's peak is at
+// least the shots and the work images; decoding side by side holds the shots and every
+// decoder's buffers at once.
+bool DecodesFitSideBySide(std::span<const ClaimedSize> files, bool drum) {
+  int64_t decoding = 0;
+  for (const ClaimedSize& file : files) {
+    if (!PictureSizeAllowed(file.width, file.height)) return false;
+    decoding += DecodingBytes(file.width, file.height);
+  }
+  const ClaimedSize largest = LargestOf(files);
+  return decoding <= WorkImageBytes(largest.width, largest.height, drum);
+}
+
+bool SetDecodesSideBySide() {
+  const int count = SetFileCount();
   ClaimedSize sizes[3];
+  return ReadSetSizes(sizes, count) &&
+         DecodesFitSideBySide(std::span(sizes, count), Settings.DrumImages == 1);
+}
+
+bool SetFitsInMemory() {
+  const int count = SetFileCount();
+  ClaimedSize sizes[3];
+  ReadSetSizes(sizes, count);
   int largest = -1;
   for (int k = 0; k < count; ++k) {
-    const std::string name = TrimBlanks(Engine.SetFileNames[k]);
-    if (!ReadPictureSize(name, sizes[k].width, sizes[k].height)) sizes[k] = ClaimedSize{};
-    if (sizes[k].width <= 0 || sizes[k].height <= 0) {
-      sizes[k] = ClaimedSize{};
-      continue;
-    }
+    if (sizes[k].width <= 0) continue;
     if (largest < 0 ||
         sizes[k].width * sizes[k].height > sizes[largest].width * sizes[largest].height) {
       largest = k;

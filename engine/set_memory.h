@@ -24,6 +24,12 @@ struct ClaimedSize {
 // `drum` is the drum-pictures setting (S is then the picture's width).
 int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum);
 
+// Whether the files of a set may be decoded side by side without raising the set's peak:
+// their decoders' buffers taken all at once are no more than the work images set up
+// later beside the same shots. Always so for fisheye shots of 4:3, 3:2 or 2:1; a very wide
+// picture, whose work images are small for its pixels, is decoded one file at a time.
+bool DecodesFitSideBySide(std::span<const ClaimedSize> files, bool drum);
+
 // Whether the file `name` claims a picture of more than 16 megapixels with over a thousand
 // pixels for each byte it holds: no photograph is that small, and decoding it would cost
 // much for nothing. `size` is the size its header claims; `reason` then says so.
@@ -38,5 +44,9 @@ bool ClaimsMoreThanItHolds(const std::string& name);
 // the largest file). Files whose header cannot be read are left to the decoder, which
 // names them.
 bool SetFitsInMemory();
+
+// DecodesFitSideBySide for the set's files, from their headers (false when a header cannot
+// be read).
+bool SetDecodesSideBySide();
 
 }  // namespace qvx

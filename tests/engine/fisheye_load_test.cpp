@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
+#include "engine/circle_detection.h"
 #include "engine/circle_positioning.h"
+#include "engine/set_files.h"
 #include "engine/set_memory.h"
 #include "engine/settings_record.h"
 #include "engine/slot_loader.h"
@@ -542,6 +545,150 @@ TEST_F(FisheyeLoadTest, ASetLoadsTheSameWhenNoWorkerThreadCanStart) {
   EXPECT_EQ(Engine.DetectedCircleX, circleX);
   EXPECT_EQ(Engine.DetectedCircleY, circleY);
   EXPECT_TRUE(fallback == reference);
+}
+
+// What loading the first slot of a set leaves for the user and in `Decoded`.
+struct SetOutcome {
+  int loaded = 0;
+  std::vector<std::string> calls;
+  int32_t width = 0, height = 0;
+  DecodeProblem problem = DecodeProblem::None;
+  bool damaged = false;
+  std::vector<uint32_t> decoded, square;
+  bool operator==(const SetOutcome&) const = default;
+};
+
+// The shots of a set are decoded side by side but taken in the order of the set: with
+// bad second and third files the second is blamed, whichever finished first, and every
+// message, trace line and picture is that of decoding one file after another.
+TEST_F(FisheyeLoadTest, ShotsDecodedSideBySideGiveWhatOneAtATimeGives) {
+  PixelImage shot;
+  ASSERT_TRUE(shot.Allocate(400, 300, 0, 0));
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 400; ++x)
+      shot.At(x, y) = Coord(x, y);
+  }
+  const std::vector<uint8_t> jpeg = test::EncodeWithLibjpeg(shot.View(), {90, true, false});
+  auto jpegFile = [&](const std::string& name, size_t bytes) {
+    EXPECT_TRUE(test::WriteFileBytes(folder_.File(name), std::span(jpeg.data(), bytes)));
+    return folder_.File(name);
+  };
+  const std::string good1 = CoordPicture("s_0001.tif", 400, 300);
+  const std::string good2 = jpegFile("s_0002.jpg", jpeg.size());
+  const std::string good3 = CoordPicture("s_0003.tif", 400, 300);
+  const std::string damaged = jpegFile("d_0002.jpg", jpeg.size() / 2);
+  // Cut right after the first scan's header: the size can be read, the picture cannot.
+  size_t scan = 2;
+  while (scan + 3 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+    scan += 2 + ((jpeg[scan + 2] << 8) | jpeg[scan + 3]);
+  ASSERT_LT(scan + 3, jpeg.size());
+  const size_t headers = scan + 2 + ((jpeg[scan + 2] << 8) | jpeg[scan + 3]);
+  const std::string cut = jpegFile("cut_0002.jpg", headers);
+  const std::string cut3 = jpegFile("cut_0003.jpg", headers);
+  const std::string broken = File("broken_0002.jpg", "\xff\xd8\xff\xe0 not a picture");
+  const std::string broken3 = File("broken_0003.jpg", "\xff\xd8\xff\xe0 not a picture");
+  const std::string missing = folder_.File("missing_0002.jpg");
+  const std::string missing3 = folder_.File("missing_0003.jpg");
+  const std::string other = CoordPicture("other_0002.tif", 320, 240);
+  const std::string other3 = CoordPicture("other_0003.tif", 320, 240);
+  // Files whose headers cannot be read are decoded one at a time (their size is unknown).
+  struct Case {
+    std::vector<std::string> set;
+    bool sideBySide;
+    std::string culprit;  // empty: the set loads
+    std::string reason;
+  } cases[] = {
+      {{good1, cut, cut3}, true, cut, "holds no picture data"},
+      {{good1, other, cut3}, true, other, "measures 320 x 240 pixels"},
+      {{good1, cut, other3}, true, cut, "holds no picture data"},
+      {{cut, other, cut3}, true, cut, "holds no picture data"},
+      {{good1, damaged, cut3}, true, cut3, "holds no picture data"},
+      {{good1, broken, missing3}, false, broken, "holds no picture data"},
+      {{good1, missing, broken3}, false, missing, "cannot be found"},
+      {{good1, good2, good3}, true, "", ""},
+      {{good1, damaged, good3}, true, "", ""},
+  };
+  auto load = [&](const std::vector<std::string>& set, int workers) {
+    SetWorkerCount(workers);
+    test::RecordingHost host;
+    ResetDecodedState();
+    UseSet(set);
+    Engine.CirclePositioned = 0;
+    SetOutcome out;
+    out.loaded = LoadFisheyeSlot(set[0], 1);
+    out.calls = host.calls;
+    out.width = Decoded.DecodedWidth;
+    out.height = Decoded.DecodedHeight;
+    out.problem = Decoded.Report.problem;
+    out.damaged = Decoded.Report.damaged;
+    const PixelImage& picture = Decoded.DecodedPicture;
+    out.decoded.assign(picture.FirstPixel(), picture.FirstPixel() + picture.CellCount());
+    if (out.loaded == 0) {
+      const PixelImage& square = Engine.FisheyeSquare[0];
+      out.square.assign(square.FirstPixel(), square.FirstPixel() + square.CellCount());
+    }
+    return out;
+  };
+  const int workers = WorkerCount();
+  for (const Case& c : cases) {
+    UseSet(c.set);
+    EXPECT_EQ(SetDecodesSideBySide(), c.sideBySide) << c.set[1];
+    const SetOutcome oneAtATime = load(c.set, 1);
+    const SetOutcome sideBySide = load(c.set, 8);
+    EXPECT_TRUE(sideBySide == oneAtATime) << testing::PrintToString(sideBySide.calls) << "\n"
+                                          << testing::PrintToString(oneAtATime.calls);
+    test::RecordingHost host;
+    host.calls = sideBySide.calls;
+    if (c.culprit.empty()) {
+      EXPECT_EQ(sideBySide.loaded, 0) << c.set[1];
+      continue;
+    }
+    EXPECT_EQ(sideBySide.loaded, -1) << c.culprit;
+    EXPECT_TRUE(Warned(host, c.culprit, c.reason)) << testing::PrintToString(host.calls);
+    for (const std::string& file : c.set) {
+      if (file != c.culprit) EXPECT_FALSE(Warned(host, file, "set cannot be loaded")) << file;
+    }
+  }
+
+  // The shots kept for the loader are each what decoding its file alone gives.
+  const std::vector<std::string> set = {good1, damaged, good2};
+  SetWorkerCount(8);
+  test::RecordingHost host;
+  UseSet(set);
+  ASSERT_TRUE(SetDecodesSideBySide());
+  ASSERT_TRUE(DetectFisheyeCircle());
+  for (int k = 0; k < 3; ++k) {
+    const PixelImage& kept = Engine.KeptShots[k].picture;
+    ASSERT_TRUE(DecodePictureFile(set[k]));
+    ASSERT_EQ(kept.CellCount(), Decoded.DecodedPicture.CellCount()) << k;
+    EXPECT_TRUE(std::equal(kept.FirstPixel(), kept.FirstPixel() + kept.CellCount(),
+                           Decoded.DecodedPicture.FirstPixel()))
+        << k;
+    EXPECT_EQ(Engine.KeptShots[k].damaged, k == 1);
+  }
+  DropKeptShots();
+  SetWorkerCount(workers);
+}
+
+TEST_F(FisheyeLoadTest, VeryWidePicturesAreDecodedOneAtATime) {
+  const ClaimedSize fourThirds{4000, 3000}, threeHalves{6000, 4000}, twoFisheyes{5760, 2880},
+      wide{8000, 1000}, unknown{};
+  struct Case {
+    std::vector<ClaimedSize> files;
+    bool drum;
+    bool sideBySide;
+  } cases[] = {
+      {{fourThirds, fourThirds, fourThirds}, false, true},
+      {{threeHalves, threeHalves, threeHalves}, false, true},
+      {{twoFisheyes, twoFisheyes}, false, true},
+      {{wide, wide, wide}, true, true},
+      {{wide, wide, wide}, false, false},
+      {{fourThirds, unknown, fourThirds}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodesFitSideBySide(c.files, c.drum), c.sideBySide)
+        << c.files[0].width << " x " << c.files[0].height;
+  }
 }
 
 TEST(SlotLoader, LensFactors) {
