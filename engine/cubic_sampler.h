@@ -83,6 +83,25 @@ inline void SampleCubic4x4(uint32_t* destination, const uint32_t* const block[4]
   *destination = cell;
 }
 
+// One block row of the packed sample: the four pixels at `pixels`, blue, green, red and
+// the fourth byte in the lanes, summed by the column weights w0..w3 (each in every lane)
+// in the sampler's order. The separable resampler's first pass runs this same sum.
+inline __m128 WeightedBlockRow(const uint32_t* pixels, __m128 w0, __m128 w1, __m128 w2, __m128 w3) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  const __m128i words_lo = _mm_unpacklo_epi8(bytes, zero);
+  const __m128i words_hi = _mm_unpackhi_epi8(bytes, zero);
+  const __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_lo, zero));
+  const __m128 p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_lo, zero));
+  const __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_hi, zero));
+  const __m128 p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_hi, zero));
+  __m128 r = _mm_mul_ps(w0, p0);
+  r = _mm_add_ps(r, _mm_mul_ps(w1, p1));
+  r = _mm_add_ps(r, _mm_mul_ps(w2, p2));
+  r = _mm_add_ps(r, _mm_mul_ps(w3, p3));
+  return r;
+}
+
 // The same sample with blue, green, red (and the unused fourth byte) in the four lanes
 // of one register: lane by lane the very operations of SampleCubic4x4, so the same bytes.
 // Needs no tables.
@@ -94,20 +113,8 @@ inline void SampleCubic4x4Packed(uint32_t* destination, const uint32_t* const bl
   const __m128 x2 = _mm_set1_ps(wx.w2), x3 = _mm_set1_ps(wx.w3);
   const __m128i zero = _mm_setzero_si128();
   __m128 row_sum[4];
-  for (int j = 0; j < 4; ++j) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block[j]));
-    const __m128i words_lo = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i words_hi = _mm_unpackhi_epi8(bytes, zero);
-    const __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_lo, zero));
-    const __m128 p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_lo, zero));
-    const __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_hi, zero));
-    const __m128 p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_hi, zero));
-    __m128 r = _mm_mul_ps(x0, p0);
-    r = _mm_add_ps(r, _mm_mul_ps(x1, p1));
-    r = _mm_add_ps(r, _mm_mul_ps(x2, p2));
-    r = _mm_add_ps(r, _mm_mul_ps(x3, p3));
-    row_sum[j] = r;
-  }
+  for (int j = 0; j < 4; ++j)
+    row_sum[j] = WeightedBlockRow(block[j], x0, x1, x2, x3);
   __m128 v = _mm_mul_ps(_mm_set1_ps(wy.w0), row_sum[0]);
   v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy.w1), row_sum[1]));
   v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy.w2), row_sum[2]));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/parallel.h"
+#include "engine/cubic_sampler.h"
 
 namespace qvx {
 
@@ -20,24 +21,15 @@ namespace {
 // (and the fourth byte) of the block row starting at column cols.First[k], summed by that
 // column's weights.
 void SumBlockRows(const uint32_t* srcRow, const AxisTaps& cols, int k0, float* out) {
-  const __m128i zero = _mm_setzero_si128();
   const int count = cols.Count();
   const int32_t* first = cols.First.data();
   const float* weights = cols.Weights.data();
   for (int k = k0; k < count; ++k) {
     const __m128 w = _mm_loadu_ps(weights + 4 * k);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcRow + first[k]));
-    const __m128i words_lo = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i words_hi = _mm_unpackhi_epi8(bytes, zero);
-    const __m128 p0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_lo, zero));
-    const __m128 p1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_lo, zero));
-    const __m128 p2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words_hi, zero));
-    const __m128 p3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words_hi, zero));
-    __m128 r = _mm_mul_ps(_mm_shuffle_ps(w, w, 0x00), p0);
-    r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(w, w, 0x55), p1));
-    r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(w, w, 0xAA), p2));
-    r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(w, w, 0xFF), p3));
-    _mm_storeu_ps(out + 4 * k, r);
+    _mm_storeu_ps(
+        out + 4 * k,
+        WeightedBlockRow(srcRow + first[k], _mm_shuffle_ps(w, w, 0x00), _mm_shuffle_ps(w, w, 0x55),
+                         _mm_shuffle_ps(w, w, 0xAA), _mm_shuffle_ps(w, w, 0xFF)));
   }
 }
 
