@@ -6,22 +6,15 @@
 #include <limits>
 #include <vector>
 
+#include "tests/support/reference_trig.h"
+
 namespace qvx {
 namespace {
 
-// The reference: an extended-precision evaluation rounded once to float.
-float SinReference(float x) {
-  return static_cast<float>(std::sin(static_cast<long double>(x)));
-}
-float CosReference(float x) {
-  return static_cast<float>(std::cos(static_cast<long double>(x)));
-}
-float AtanReference(float x) {
-  return static_cast<float>(std::atan(static_cast<long double>(x)));
-}
-float Atan2Reference(float y, float x) {
-  return static_cast<float>(std::atan2(static_cast<long double>(y), static_cast<long double>(x)));
-}
+using test::Atan2Reference;
+using test::AtanReference;
+using test::CosReference;
+using test::SinReference;
 
 // Arguments from the projection and the rotation of a 1200-pixel square where the C
 // library's float functions returned a neighbour of the nearest float, and arguments

@@ -15,6 +15,7 @@
 #include "engine/remap.h"
 #include "engine/state.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/reference_trig.h"
 
 namespace qvx {
 namespace {
@@ -22,18 +23,11 @@ namespace {
 constexpr int kSide = 1200;
 constexpr float kCentre = kSide / 2.0f - 0.5f;  // both centres of a square RemapImage run
 
-float Sin(float x) {
-  return static_cast<float>(std::sin(static_cast<long double>(x)));
-}
-float Cos(float x) {
-  return static_cast<float>(std::cos(static_cast<long double>(x)));
-}
-float Atan(float x) {
-  return static_cast<float>(std::atan(static_cast<long double>(x)));
-}
-float Atan2(float y, float x) {
-  return static_cast<float>(std::atan2(static_cast<long double>(y), static_cast<long double>(x)));
-}
+// Trigonometry by the reference: long double, rounded once to float.
+constexpr auto Sin = test::SinReference;
+constexpr auto Cos = test::CosReference;
+constexpr auto Atan = test::AtanReference;
+constexpr auto Atan2 = test::Atan2Reference;
 
 SourceOffset SphereReference(float dx, float dy) {
   const float lon = dx * Engine.RadiansPerPixel;
