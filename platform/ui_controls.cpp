@@ -403,6 +403,16 @@ class ComboWidget : public Fl_Choice {
     menu(entries_.data());
   }
 
+  // FLTK paints the shown item's field in the text-background colour and only the arrow
+  // button in the control's colour; a coloured drop-down list shows its field, too, in
+  // its background colour.
+  void draw() override {
+    const Fl_Color field = Fl::get_color(FL_BACKGROUND2_COLOR);
+    Fl::set_color(FL_BACKGROUND2_COLOR, Fl::get_color(color()));
+    Fl_Choice::draw();
+    Fl::set_color(FL_BACKGROUND2_COLOR, field);
+  }
+
  private:
   std::vector<Fl_Menu_Item> entries_;
 };

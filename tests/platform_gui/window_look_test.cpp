@@ -205,5 +205,31 @@ TEST_F(UiTest, AControlOfZeroWidthShowsNothing) {
   EXPECT_EQ(CountPixels(CaptureWindow(dlg), RGB(255, 0, 0)), 0) << "no sliver is left";
 }
 
+// A drop-down list's colours show in its field, where the chosen item stands, not only on
+// the arrow button; one without colours keeps a white field.
+TEST_F(UiTest, DropDownListShowsItsColoursInItsField) {
+  Window dlg = CreateDialog({"Lists", 0, 0, 120, 40, WS_CAPTION}, kNoWindow);
+  Window coloured = CreateControl(
+      dlg, {ControlClass::ComboBox, 3305, "", 5, 5, 60, 90, CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE});
+  Window plain = CreateControl(
+      dlg, {ControlClass::ComboBox, 3306, "", 5, 22, 60, 90, CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE});
+  for (Window list : {coloured, plain}) {
+    AddString(list, ".40");
+    SetCurSel(list, 0);
+  }
+  SetColours(coloured, RGB(0, 0, 255), RGB(255, 255, 0));
+  ShowModeless(dlg, Record);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(dlg); }, 2000));
+  const Capture field = CaptureWindow(coloured);
+  const int h = field.height;
+  EXPECT_EQ(field.At(5, h / 2 - 4), RGB(255, 255, 0)) << "the field left of the item's text";
+  const int bluish =
+      static_cast<int>(std::count_if(field.pixels.begin(), field.pixels.end(), [](uint32_t c) {
+        return (c & 255) > 200 && (c >> 16 & 255) < 100;
+      }));
+  EXPECT_GT(bluish, 0) << "the item in the text colour";
+  EXPECT_EQ(CaptureWindow(plain).At(5, h / 2 - 4), RGB(255, 255, 255));
+}
+
 }  // namespace
 }  // namespace qvx::ui::test
