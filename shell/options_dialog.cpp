@@ -222,10 +222,9 @@ Window BuildOptionsDialog() {
   return dialog;
 }
 
-// The seam size that a seam entry's text stands for (".40" gives 0.4); 0 without one.
+// The seam size of the entry shown (".40" gives 0.4); 0 without one.
 float SeamSizeShown(Window dialog) {
-  const Window list = Item(dialog, kOptionsSeamList);
-  return ReadOptionsNumber(GetItemText(list, GetCurSel(list)));
+  return SeamSizeOfIndex(GetCurSel(Item(dialog, kOptionsSeamList)));
 }
 
 // The offset fields; the two-fisheye dialog shows only rectangle 2's.

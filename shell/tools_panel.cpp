@@ -344,7 +344,7 @@ void FillLists(Window list, int id) {
         AddString(list, item);
       // An index outside the list selects nothing and the seam size becomes 0.
       SetCurSel(list, Settings.SeamSizeIndex);
-      Engine.SeamSize = static_cast<float>(ListItemNumber(GetItemText(list, GetCurSel(list))));
+      Engine.SeamSize = SeamSizeOfIndex(GetCurSel(list));
       break;
     case 4010:
       Engine.ClearLogicRadius = 15;
@@ -584,7 +584,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       WaitCursor();
       PlayResourceSound("mouse", "sound11");
       const int index = GetCurSel(source);
-      Engine.SeamSize = static_cast<float>(ListItemNumber(GetItemText(source, index)));
+      Engine.SeamSize = SeamSizeOfIndex(index);
       Settings.SeamSizeIndex = index;
       SelectOnAllPanels(604, index);
       ComposePanorama();
