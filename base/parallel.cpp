@@ -1,5 +1,7 @@
 #include "base/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -123,8 +125,14 @@ class WorkerPool {
 
 thread_local bool WorkerPool::inside_band = false;
 
+// The processors this process may run on (an affinity mask or a container's CPU set
+// narrows them below what the machine has); the machine's count when that is unknown.
 int DefaultWorkerCount() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
   return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
 }
 
