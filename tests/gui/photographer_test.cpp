@@ -146,11 +146,8 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
     EXPECT_EQ(Text(FindControl(dialog, SetNameBoxId(3))), " img_0003.jpg");
     Click(FindControl(dialog, kSetOpenButton));
   });
-  WithWindow(kPositioningCaption, [](Window dialog) {
+  OnPaintedPositioningDialog([](Window dialog) {
     EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
-    // The photographer sees the picture before pressing the button: auto-lock puts the
-    // square onto the detected circle when the pane is painted.
-    UpdateWindow(dialog);
     Click(FindControl(dialog, kPosStitchButton));
   });
 

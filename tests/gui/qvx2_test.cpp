@@ -116,9 +116,8 @@ TEST_F(StitcherTest, APhotographerStitchesATwoShotSetAndSavesItsFrame) {
     SaveScreenshot(dialog, "qvx2_set_dialog.png");
     Click(FindControl(dialog, kSetOpenButton));
   });
-  WithWindow(kPositioningCaption, [](Window dialog) {
+  OnPaintedPositioningDialog([](Window dialog) {
     EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=Off");
-    UpdateWindow(dialog);
     Click(FindControl(dialog, kPosStitchButton));
   });
   When(

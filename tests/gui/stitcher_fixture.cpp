@@ -9,7 +9,9 @@
 
 #include "engine/host.h"
 #include "engine/state.h"
+#include "platform/automation.h"
 #include "shell/main_window.h"
+#include "shell/positioning_dialog.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
 #include "shell/start_screen.h"
@@ -105,6 +107,16 @@ void OnStartScreen(std::function<void(ui::Window)> step) {
 void OnMainWindow(std::function<void(ui::Window)> step) {
   When([] { return IsVisible(Shell.MainWindows[kMainWindow]); },
        [step] { step(Shell.MainWindows[kMainWindow]); });
+}
+
+void OnPaintedPositioningDialog(std::function<void(ui::Window)> step) {
+  auto dialog = [] { return ui::automation::FindWindowByCaption(kPositioningCaption); };
+  When(
+      [dialog] {
+        // The pane's paint writes the square's position into the read-outs.
+        return IsVisible(dialog()) && !Text(FindControl(dialog(), kPosXLabel)).empty();
+      },
+      [dialog, step] { step(dialog()); });
 }
 
 void PressStart() {

@@ -38,6 +38,10 @@ void When(std::function<bool()> ready, std::function<void()> step);
 // Steps on the start screen and on the main window, once each is shown.
 void OnStartScreen(std::function<void(ui::Window)> step);
 void OnMainWindow(std::function<void(ui::Window)> step);
+// A step on the positioning dialog once its pane has been painted: the paint is where
+// auto-lock puts the square onto the detected circle, as the photographer sees it before
+// pressing a button.
+void OnPaintedPositioningDialog(std::function<void(ui::Window)> step);
 // Presses "Start" on the start screen.
 void PressStart();
 // Ends the program from the main window: "&Exit" answered "Yes", sounds off first so

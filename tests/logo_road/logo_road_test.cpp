@@ -142,8 +142,7 @@ TEST_F(LogoRoadTest, ABandMadeByEmblemerIsStampedOverTheNadirOfTheSavedPanorama)
   PressStart();
   OnMainWindow([](Window main) { Click(FindControl(main, kCmdOpenFisheyes)); });
   WithWindow("Load fisheye set", [](Window dialog) { Click(FindControl(dialog, kSetOpenButton)); });
-  WithWindow(kPositioningCaption, [](Window dialog) {
-    UpdateWindow(dialog);
+  OnPaintedPositioningDialog([](Window dialog) {
     Click(FindControl(dialog, kPosStitchButton));
   });
 
