@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -188,6 +189,20 @@ void ParallelBands(int count, const std::function<void(int, int)>& fn, int minIt
     const int end = static_cast<int>(static_cast<long long>(count) * (band + 1) / bands);
     if (begin < end) fn(begin, end);
   });
+}
+
+void ParallelCopy(const uint32_t* from, size_t count, uint32_t* to) {
+  // Bands of 64 KiB: few enough for the pool, many enough to spread the copy.
+  constexpr size_t kBandCells = size_t{1} << 14;
+  const size_t bands = (count + kBandCells - 1) / kBandCells;
+  ParallelBands(
+      static_cast<int>(bands),
+      [&](int begin, int end) {
+        const size_t first = static_cast<size_t>(begin) * kBandCells;
+        const size_t last = std::min(count, static_cast<size_t>(end) * kBandCells);
+        std::memcpy(to + first, from + first, (last - first) * sizeof(uint32_t));
+      },
+      4);
 }
 
 }  // namespace qvx

@@ -9,12 +9,18 @@
 // down to the calling thread alone; nothing is thrown.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace qvx {
 
 void ParallelBands(int count, const std::function<void(int begin, int end)>& fn,
                    int minItemsPerBand = 8);
+
+// Copies `count` cells from `from` to `to` (which must not overlap) in bands over every
+// core: a whole picture is copied at the speed of the machine's memory, not of one core.
+void ParallelCopy(const uint32_t* from, size_t count, uint32_t* to);
 
 // The number of threads that share the work (the calling thread included). Starts at the
 // number of cores; tests set 1 to get the single-core reference result.

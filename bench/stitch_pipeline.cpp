@@ -6,12 +6,16 @@
 // Runs what the stitcher does after "Open Fisheyes": the circle detected from all shots,
 // each shot decoded, cut, lens-scaled into its slot, then the preview, the full
 // projection, compose and seams; the panorama (with two fisheyes its 2:1 save frame) is
-// written as JPEG or BMP by the extension of --out. Prints one "name: value" a line.
+// written as JPEG or BMP by the extension of --out. Prints one "name: value" a line; a
+// stage's line adds the processor time of all its threads and the part of it spent in the
+// kernel (mostly handing out fresh pages).
 //
 // Without --settings the built-in settings are used with auto-lock on (the square centred
 // on the detected circle) in the automatic mode. With it, a user's 608-byte settings file
 // decides, as QVX.INI does at start: the cut square, the lens, the distances, auto-lock,
 // the seam size and the automatic mode. A file of another length is refused.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,16 +34,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Processor time of the process so far, in seconds: all threads, and the kernel's part.
+struct ProcessorTime {
+  double all = 0.0, kernel = 0.0;
+};
+ProcessorTime ProcessorTimeNow() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  const double kernel = seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime) + kernel, kernel};
+}
+
 // Splits the loading of a slot at the host calls it makes: the positioning dialog (after
 // detection, decoding and set-up) and the " Loading" status (after the cut).
 class TimingHost : public qvx::Host {
  public:
-  explicit TimingHost(Clock::time_point start) : last_(start) {}
+  explicit TimingHost(Clock::time_point start) : last_(start), last_cpu_(ProcessorTimeNow()) {}
 
   void Stage(const std::string& name) {
     const Clock::time_point now = Clock::now();
-    std::printf("%s: %.3f s\n", name.c_str(), std::chrono::duration<double>(now - last_).count());
+    const ProcessorTime cpu = ProcessorTimeNow();
+    std::printf("%s: %.3f s (processor %.3f s, kernel %.3f s)\n", name.c_str(),
+                std::chrono::duration<double>(now - last_).count(), cpu.all - last_cpu_.all,
+                cpu.kernel - last_cpu_.kernel);
     last_ = now;
+    last_cpu_ = cpu;
   }
   int RunCirclePositioningDialog() override {
     Stage("detect, decode 1, set up");
@@ -56,6 +76,7 @@ class TimingHost : public qvx::Host {
 
  private:
   Clock::time_point last_;
+  ProcessorTime last_cpu_;
   int slot_ = 0;
 };
 

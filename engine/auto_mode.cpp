@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/parallel.h"
 #include "engine/colour.h"
 #include "engine/compose.h"
 #include "engine/host.h"
@@ -69,8 +70,8 @@ void ApplyAutoRotate() {
 
 void UndoAdjustments() {
   for (int k = 1; k <= RectangleCount(); ++k) {
-    std::copy_n(FisheyeSquareOf(k).FirstPixel(), Engine.FisheyeBytes / 4,
-                WorkRectOf(k).FirstPixel());
+    ParallelCopy(FisheyeSquareOf(k).FirstPixel(), Engine.FisheyeBytes / 4,
+                 WorkRectOf(k).FirstPixel());
   }
   ComposePanorama();
 }

@@ -157,8 +157,8 @@ void NormalizeFisheyeColours(int32_t fromSquares) {
   NormalizePictures(pictures, count, s);
   if (fromSquares == 1) {
     for (int k = 1; k <= count; ++k) {
-      std::copy_n(FisheyeSquareOf(k).FirstPixel(), Engine.FisheyeBytes / 4,
-                  WorkRectOf(k).FirstPixel());
+      ParallelCopy(FisheyeSquareOf(k).FirstPixel(), Engine.FisheyeBytes / 4,
+                   WorkRectOf(k).FirstPixel());
     }
   }
   ComposePanorama();

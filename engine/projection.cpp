@@ -238,7 +238,7 @@ void ProjectFisheyesFull() {
     RemapJob.SrcPixels = FisheyeSquareOf(k).FirstPixel();
     RemapJob.DstPixels = WorkRectOf(k).FirstPixel();
     RemapImage(RemapJob);
-    std::memcpy(FisheyeSquareOf(k).FirstPixel(), WorkRectOf(k).FirstPixel(), commit_bytes);
+    ParallelCopy(WorkRectOf(k).FirstPixel(), commit_bytes / 4, FisheyeSquareOf(k).FirstPixel());
     PlaceRectIntoPanorama(k);
   }
   Engine.ProjectionDone = 1;

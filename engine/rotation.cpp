@@ -278,7 +278,7 @@ void TransformFisheyes(int32_t mode) {
     RemapJob.DstPixels = rect.FirstPixel();
     RemapJob.SrcPixels = square.FirstPixel();
     RemapImage(RemapJob);
-    std::copy_n(rect.FirstPixel(), Engine.FisheyeBytes / 4, square.FirstPixel());
+    ParallelCopy(rect.FirstPixel(), Engine.FisheyeBytes / 4, square.FirstPixel());
   }
   Engine.ProjectionMode = 0;
 

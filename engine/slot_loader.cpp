@@ -64,12 +64,7 @@ int LoadFisheyeSlot(const std::string& file, int slot) {
     Engine.ProjectionMode = kProjectLensScale;
     RemapImage(job);
     Engine.ProjectionMode = kProjectSphereToFisheye;
-    const int width = square.Width();
-    ParallelBands(square.TotalRows(), [&](int begin, int end) {
-      std::memcpy(working.FirstPixel() + static_cast<ptrdiff_t>(begin) * width,
-                  square.FirstPixel() + static_cast<ptrdiff_t>(begin) * width,
-                  sizeof(uint32_t) * width * (end - begin));
-    });
+    ParallelCopy(square.FirstPixel(), square.CellCount(), working.FirstPixel());
   }
   host.AppendLogLine("end Loadjpg Ok");
   return 0;
