@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include <algorithm>
+#include <cassert>
+#include <mutex>
+#include <vector>
 
 #include "base/parallel.h"
 
@@ -48,23 +51,137 @@ size_t Stagger(uintptr_t boundary) {
   return (boundary / kHugePageBytes) % kStaggerCount * kStaggerStep;
 }
 
-}  // namespace
+// A large block's mapping: from a huge-page boundary, whole pages.
+struct Mapping {
+  uintptr_t begin;
+  size_t size;
+};
 
-void* AllocateZeroedBlock(size_t bytes) {
-  if (!Mapped(bytes)) return std::calloc(bytes, 1);
+// The mappings handed out and those kept after release. Never destroyed: pictures held
+// by static objects are released during exit.
+struct BlockStore {
+  std::mutex mutex;
+  std::vector<Mapping> handedOut;
+  std::vector<Mapping> kept;
+  size_t keptBytes = 0;
+};
+
+BlockStore& Store() {
+  static BlockStore* store = new BlockStore;
+  return *store;
+}
+
+// At most this many released blocks are kept: a set's pictures, its work images and the
+// writer's arrays.
+constexpr size_t kMaxKept = 16;
+
+size_t BytesBeforeBlock(uintptr_t begin, bool staggered) {
+  return staggered ? Stagger(begin) : 0;
+}
+
+void GiveBack(BlockStore& store, size_t index) {
+  const Mapping m = store.kept[index];
+  munmap(reinterpret_cast<void*>(m.begin), m.size);
+  store.keptBytes -= m.size;
+  store.kept.erase(store.kept.begin() + static_cast<ptrdiff_t>(index));
+}
+
+size_t LargestKept(const BlockStore& store) {
+  size_t largest = 0;
+  for (size_t i = 1; i < store.kept.size(); ++i) {
+    if (store.kept[i].size > store.kept[largest].size) largest = i;
+  }
+  return largest;
+}
+
+// A kept mapping for a block of `bytes` (the smallest that holds it and is at most twice
+// what it needs), cut back to what the block needs and handed out; nullptr when none fits.
+void* TakeKept(BlockStore& store, size_t bytes, bool staggered) {
+  size_t best = store.kept.size();
+  for (size_t i = 0; i < store.kept.size(); ++i) {
+    const Mapping& m = store.kept[i];
+    const size_t need = WholePages(bytes + BytesBeforeBlock(m.begin, staggered));
+    if (m.size < need || m.size > 2 * need) continue;
+    if (best == store.kept.size() || m.size < store.kept[best].size) best = i;
+  }
+  if (best == store.kept.size()) return nullptr;
+  Mapping m = store.kept[best];
+  store.kept.erase(store.kept.begin() + static_cast<ptrdiff_t>(best));
+  store.keptBytes -= m.size;
+  // What lies beyond the block's last page goes back to the system.
+  const size_t need = WholePages(bytes + BytesBeforeBlock(m.begin, staggered));
+  if (m.size > need) {
+    munmap(reinterpret_cast<void*>(m.begin + need), m.size - need);
+    m.size = need;
+  }
+  store.handedOut.push_back(m);
+  return reinterpret_cast<void*>(m.begin + BytesBeforeBlock(m.begin, staggered));
+}
+
+// A fresh mapping for a block of `bytes`, after kept mappings of as many bytes have been
+// given back.
+void* MapFresh(BlockStore& store, size_t bytes, bool staggered) {
+  size_t givenBack = 0;
+  while (givenBack < bytes && !store.kept.empty()) {
+    const size_t largest = LargestKept(store);
+    givenBack += store.kept[largest].size;
+    GiveBack(store, largest);
+  }
   // Map one huge page more than needed, then give back what lies before the first huge-page
   // boundary and after the block.
-  const size_t room = WholePages(bytes + (kStaggerCount - 1) * kStaggerStep);
+  const size_t room = WholePages(bytes + (staggered ? (kStaggerCount - 1) * kStaggerStep : 0));
   void* mapping = mmap(nullptr, room + kHugePageBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   const auto first = reinterpret_cast<uintptr_t>(mapping);
   const uintptr_t begin = (first + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  const size_t size = WholePages(bytes + Stagger(begin));
+  const size_t size = WholePages(bytes + BytesBeforeBlock(begin, staggered));
   if (begin > first) munmap(mapping, begin - first);
   munmap(reinterpret_cast<void*>(begin + size), first + room + kHugePageBytes - (begin + size));
   madvise(reinterpret_cast<void*>(begin), size, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(begin + Stagger(begin));
+  store.handedOut.push_back({begin, size});
+  return reinterpret_cast<void*>(begin + BytesBeforeBlock(begin, staggered));
+}
+
+// A large block, kept or fresh; `fresh` tells which.
+void* AllocateMapped(size_t bytes, bool staggered, bool& fresh) {
+  BlockStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  void* block = TakeKept(store, bytes, staggered);
+  fresh = block == nullptr;
+  return block != nullptr ? block : MapFresh(store, bytes, staggered);
+}
+
+// Releases a large block: kept for reuse, or given back to the system at once.
+void ReleaseMapped(void* block, bool keep) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(block) & ~(kHugePageBytes - 1);
+  BlockStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  auto it = std::find_if(store.handedOut.begin(), store.handedOut.end(),
+                         [begin](const Mapping& m) { return m.begin == begin; });
+  assert(it != store.handedOut.end() &&
+         "a large block is released once, by the call that matches its allocation");
+  if (it == store.handedOut.end()) return;
+  const Mapping m = *it;
+  store.handedOut.erase(it);
+  if (!keep) {
+    munmap(reinterpret_cast<void*>(m.begin), m.size);
+    return;
+  }
+  store.kept.push_back(m);
+  store.keptBytes += m.size;
+  while (store.kept.size() > kMaxKept)
+    GiveBack(store, 0);
+}
+
+}  // namespace
+
+void* AllocateZeroedBlock(size_t bytes) {
+  if (!Mapped(bytes)) return std::calloc(bytes, 1);
+  bool fresh = false;
+  void* block = AllocateMapped(bytes, true, fresh);
+  if (block != nullptr && !fresh) ZeroTouchedPages(block, bytes);
+  return block;
 }
 
 void FreeZeroedBlock(void* block, size_t bytes) {
@@ -73,8 +190,7 @@ void FreeZeroedBlock(void* block, size_t bytes) {
     std::free(block);
     return;
   }
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(block) & ~(kHugePageBytes - 1);
-  munmap(reinterpret_cast<void*>(begin), WholePages(bytes + Stagger(begin)));
+  ReleaseMapped(block, true);
 }
 
 void ZeroTouchedPages(void* block, size_t bytes) {
@@ -107,11 +223,32 @@ void ZeroTouchedPages(void* block, size_t bytes) {
 }
 
 void* AllocateLargeBlock(size_t bytes) {
-  if (bytes < 2 * kHugePageBytes) return std::malloc(bytes);
-  const size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* block = std::aligned_alloc(kHugePageBytes, rounded);
-  if (block != nullptr) AdviseHugePages(block, rounded);
-  return block;
+  if (!Mapped(bytes)) return std::malloc(bytes);
+  bool fresh = false;
+  return AllocateMapped(bytes, false, fresh);
+}
+
+void FreeLargeBlock(void* block) {
+  if (block == nullptr) return;
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  bool mapped = false;
+  {
+    BlockStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    mapped = std::any_of(store.handedOut.begin(), store.handedOut.end(),
+                         [address](const Mapping& m) { return m.begin == address; });
+  }
+  if (!mapped) {
+    std::free(block);
+    return;
+  }
+  ReleaseMapped(block, false);
+}
+
+size_t KeptBlockBytes() {
+  BlockStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  return store.keptBytes;
 }
 
 }  // namespace qvx

@@ -13,11 +13,18 @@ inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 void AdviseHugePages(void* block, size_t bytes);
 
+// Large blocks (two huge pages or more) are mappings of their own, on huge-page boundaries
+// with the hint. A released large block is kept for the next large block that fits in it
+// (no larger than twice what that block needs): fresh pages cost the kernel a zero fill and
+// a fault each, and on a virtual machine often a fault of the host as well, while a kept
+// block is already there. Keeping never raises the process's peak: before a fresh mapping
+// is made, kept blocks of at least its size are given back first. Blocks under two huge
+// pages come from malloc.
+
 // A zero-filled block of `bytes` bytes, or nullptr; release it with FreeZeroedBlock and the
-// same size. A block of two huge pages or more is mapped on its own, starts on a huge-page
-// boundary and carries the hint; its pages come (zeroed by the system) when first touched,
+// same size. A fresh large block's pages come (zeroed by the system) when first touched,
 // so the threads that first write a part of it take its page faults, and parts never
-// written take no memory.
+// written take no memory; a kept one is zeroed again where it was touched, on every core.
 void* AllocateZeroedBlock(size_t bytes);
 void FreeZeroedBlock(void* block, size_t bytes);
 // Sets a block from AllocateZeroedBlock to zero again, in bands on every core; the pages of
@@ -25,9 +32,15 @@ void FreeZeroedBlock(void* block, size_t bytes);
 // no memory).
 void ZeroTouchedPages(void* block, size_t bytes);
 
-// An uninitialised block of at least `bytes` bytes, to be released with std::free, or
-// nullptr. A block of two huge pages or more starts on a huge-page boundary, is rounded up
-// to whole huge pages and carries the hint.
+// An uninitialised block of at least `bytes` bytes, to be released with FreeLargeBlock, or
+// nullptr. It may come from a kept block, but goes back to the system when released: such
+// blocks serve a passing step (the JPEG writer's arrays), and what follows it takes memory
+// that is not handed out here.
 void* AllocateLargeBlock(size_t bytes);
+void FreeLargeBlock(void* block);
+
+// Bytes of released large blocks kept for reuse: memory the process holds but can hand out
+// again at once.
+size_t KeptBlockBytes();
 
 }  // namespace qvx

@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
   qvx::SetHost(nullptr);
 
   std::printf("total: %.3f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory: %ld MB\n", usage.ru_maxrss / 1024);
   std::printf("fisheye size: %d\n", qvx::Engine.FisheyeSize);
   std::printf("panorama: %d x %d\n", qvx::Engine.PanoramaWidth, qvx::Engine.PanoramaHeight);
   // The two-fisheye build writes its 2:1 save frame, the three-fisheye build the panorama.

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/huge_pages.h"
+
 namespace qvx {
 
 inline constexpr int kJpegComponents = 3;
@@ -132,7 +134,7 @@ struct JpegSymbolCounts {
 
 struct JpegEncoder {
   struct FreeDeleter {
-    void operator()(int16_t* p) const { std::free(p); }
+    void operator()(int16_t* p) const { FreeLargeBlock(p); }
   };
 
   int32_t JpegWidth = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/huge_pages.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/set_files.h"
@@ -159,7 +160,9 @@ bool SetFitsInMemory() {
   // Sizes beyond the decoders' limits are refused by the decoder with their own reason.
   if (!PictureSizeAllowed(sizes[largest].width, sizes[largest].height)) return true;
   const int64_t needed = SetMemoryNeeded(std::span(sizes, count), Settings.DrumImages == 1);
-  const int64_t available = platform::AvailableMemoryBytes();
+  // Blocks this process keeps from earlier pictures are handed out again first.
+  int64_t available = platform::AvailableMemoryBytes();
+  if (available >= 0) available += static_cast<int64_t>(KeptBlockBytes());
   if (available < 0 || needed <= available) return true;
   RefuseSetFile(TrimBlanks(Engine.SetFileNames[largest]),
                 "measures " + std::to_string(sizes[largest].width) + " x " +

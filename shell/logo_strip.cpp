@@ -84,10 +84,10 @@ void BuildLogoStrip() {
   // Not cleared: only the pixels the resampler writes are read back, without their
   // fourth byte, which it leaves as it was (0 in a cleared strip). On huge pages: the
   // band threads would otherwise queue on the page-fault lock of thousands of small pages.
-  const std::unique_ptr<uint32_t[], decltype(&std::free)> bandRows(
+  const std::unique_ptr<uint32_t[], decltype(&FreeLargeBlock)> bandRows(
       static_cast<uint32_t*>(
           AllocateLargeBlock(sizeof(uint32_t) * static_cast<size_t>(rowCells) * job.DstHeight)),
-      &std::free);
+      &FreeLargeBlock);
   if (bandRows == nullptr && job.DstHeight > 0) {
     Logo.LogoStrip.clear();
     TheHost().ShowMessage("Add a logo", "Not enough memory to scale the logo picture.");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/constants.h"
+#include "base/huge_pages.h"
 #include "base/parallel.h"
 #include "base/pixel_image.h"
 #include "base/rounding.h"
@@ -119,6 +120,55 @@ TEST(PixelImage, AllocatingAgainZeroFillsWhetherTheBlockIsKeptOrNot) {
       ASSERT_EQ(fresh.FirstPixel()[i], 0u) << "cell " << i;
   }
   SetWorkerCount(before);
+}
+
+// A released large block is kept and handed out again, zeroed, for a block that fits in it
+// (up to twice its need); the JPEG writer's arrays may take a kept block but go back to
+// the system when released; a block that fits no kept one is mapped after kept blocks of
+// its size have been given back, so keeping never adds to the process's peak.
+TEST(LargeBlocks, ReleasedBlocksServeTheNextThatFitsAndNeverAddToThePeak) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const size_t keptBefore = KeptBlockBytes();
+  auto page = [](const void* block) { return reinterpret_cast<uintptr_t>(block) >> 21; };
+  // A written picture, released: kept.
+  auto releasedPicture = [&] {
+    auto* picture = static_cast<uint32_t*>(AllocateZeroedBlock(40 * kMiB));
+    EXPECT_NE(picture, nullptr);
+    std::fill_n(picture, 40 * kMiB / 4, 0xDEADBEEFu);
+    FreeZeroedBlock(picture, 40 * kMiB);
+    EXPECT_GE(KeptBlockBytes(), keptBefore + 40 * kMiB);
+    return picture;
+  };
+
+  // A block that fits takes the kept one, zeroed where it was written.
+  const uint32_t* picture = releasedPicture();
+  auto* reused = static_cast<uint32_t*>(AllocateZeroedBlock(30 * kMiB));
+  ASSERT_NE(reused, nullptr);
+  EXPECT_EQ(page(reused), page(picture));
+  EXPECT_EQ(KeptBlockBytes(), keptBefore);
+  for (size_t i = 0; i < 30 * kMiB / 4; ++i)
+    ASSERT_EQ(reused[i], 0u) << "cell " << i;
+  FreeZeroedBlock(reused, 30 * kMiB);
+  // The writer's array takes it too, and goes back to the system when released.
+  void* coefficients = AllocateLargeBlock(24 * kMiB);
+  EXPECT_EQ(page(coefficients), page(picture));
+  FreeLargeBlock(coefficients);
+  EXPECT_EQ(KeptBlockBytes(), keptBefore);
+
+  // Larger than the kept block, or less than half of it: a fresh mapping, made after the
+  // kept block went back.
+  for (size_t size : {41 * kMiB, 8 * kMiB}) {
+    releasedPicture();
+    void* other = AllocateLargeBlock(size);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(KeptBlockBytes(), keptBefore) << size / kMiB << " MiB";
+    FreeLargeBlock(other);
+  }
+  // Small blocks come from malloc and go back to it.
+  void* tiny = AllocateLargeBlock(1000);
+  ASSERT_NE(tiny, nullptr);
+  FreeLargeBlock(tiny);
+  EXPECT_EQ(KeptBlockBytes(), keptBefore);
 }
 
 TEST(PixelImage, RefusesImpossibleSizes) {

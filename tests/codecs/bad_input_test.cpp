@@ -198,10 +198,12 @@ TEST(BadInput, RunningOutOfMemoryIsToldAsSuch) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
 #endif
-  PixelImage grey;
-  ASSERT_TRUE(grey.Allocate(4000, 4000, 0, 0));
-  const std::vector<uint8_t> jpeg = EncodeWithLibjpeg(grey.View(), {50, true, false});
-  grey.Release();
+  // The picture to encode is not a PixelImage: a released PixelImage block is kept for the
+  // next picture, which would then find its memory without asking for more.
+  std::vector<uint32_t> grey(size_t{4000} * 4000);
+  const std::vector<uint8_t> jpeg =
+      EncodeWithLibjpeg(PixelView{grey.data(), 4000, 4000, 4000}, {50, true, false});
+  grey = {};
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
