@@ -202,16 +202,23 @@ void ProjectFisheyesPreview() {
       return static_cast<ptrdiff_t>(
           std::clamp<int64_t>(int64_t{RoundToInt(offset)} + half, 0, s - 1));
     };
+    // A row's source cells first, then each square's copies in a loop of their own: the
+    // reads of one square do not wait on each other, so many are under way at once.
     ParallelBands(
         s,
         [&](int r0, int r1) {
+          std::vector<ptrdiff_t> from(static_cast<size_t>(s));
           for (int r = r0; r < r1; ++r) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(r) * s;
             MapSphereRow(grid, r, [&](int c, SourceOffset o) {
-              const ptrdiff_t from = nearest(o.oy) * s + nearest(o.ox);
-              for (int i = 0; i < n; ++i)
-                targets[i][row + c] = squares[i][from];
+              from[c] = nearest(o.oy) * s + nearest(o.ox);
             });
+            for (int i = 0; i < n; ++i) {
+              const uint32_t* square = squares[i];
+              uint32_t* target = targets[i] + row;
+              for (int c = 0; c < s; ++c)
+                target[c] = square[from[c]];
+            }
           }
         },
         std::max(1, 256 / std::max(1, s)));
