@@ -1,5 +1,7 @@
 #include "engine/circle_detection.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -56,7 +58,98 @@ inline int MergeFast(int a, int b, int c) {
   return HalfToEven(a + b + c - std::min({a, b, c}));
 }
 
+// The lookups of a row's merge: brightness by the channel sum, the contrast curve by a
+// channel, and the columns that count towards the row mean.
+struct RowTables {
+  const int* brightness;
+  const int* curve;
+  int meanFirst, meanLast;
+};
+
+// Columns first..last-1 of a row of the three shots: their merged brightness into t, and
+// the sum of the curved channels over the columns of the mean among them.
+int64_t MergeRow(const uint32_t* a, const uint32_t* b, const uint32_t* c, int first, int last,
+                 const RowTables& tables, int32_t* t) {
+  int64_t curvedSum = 0;
+  for (int x = first; x < last; ++x) {
+    const int red = MergeFast((a[x] >> 16) & 255, (b[x] >> 16) & 255, (c[x] >> 16) & 255);
+    const int green = MergeFast((a[x] >> 8) & 255, (b[x] >> 8) & 255, (c[x] >> 8) & 255);
+    const int blue = MergeFast(a[x] & 255, b[x] & 255, c[x] & 255);
+    t[x] = tables.brightness[red + green + blue];
+    if (x >= tables.meanFirst && x <= tables.meanLast) {
+      curvedSum += tables.curve[red] + tables.curve[green] + tables.curve[blue];
+    }
+  }
+  return curvedSum;
+}
+
+// One channel of eight pixels of the three shots, merged: the two larger values halved,
+// half to even.
+template <int kShift>
+__attribute__((target("avx2"))) inline __m256i MergeChannel(__m256i a, __m256i b, __m256i c) {
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i ca = _mm256_and_si256(_mm256_srli_epi32(a, kShift), byte);
+  const __m256i cb = _mm256_and_si256(_mm256_srli_epi32(b, kShift), byte);
+  const __m256i cc = _mm256_and_si256(_mm256_srli_epi32(c, kShift), byte);
+  const __m256i least = _mm256_min_epi32(_mm256_min_epi32(ca, cb), cc);
+  const __m256i sum = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(ca, cb), cc), least);
+  const __m256i half = _mm256_srli_epi32(sum, 1);
+  return _mm256_add_epi32(half,
+                          _mm256_and_si256(_mm256_and_si256(sum, half), _mm256_set1_epi32(1)));
+}
+
+// MergeRow eight columns at a time in 256-bit registers, the same integers lane by lane.
+__attribute__((target("avx2"))) int64_t MergeRowWide(const uint32_t* a, const uint32_t* b,
+                                                     const uint32_t* c, int first, int last,
+                                                     const RowTables& tables, int32_t* t) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i meanFirst = _mm256_set1_epi32(tables.meanFirst - 1);
+  const __m256i meanLast = _mm256_set1_epi32(tables.meanLast + 1);
+  // Eight lanes of at most 765 per column: no lane overflows before 2^21 columns.
+  __m256i curved = _mm256_setzero_si256();
+  int x = first;
+  for (; x + 8 <= last; x += 8) {
+    const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    const __m256i vc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
+    const __m256i red = MergeChannel<16>(va, vb, vc);
+    const __m256i green = MergeChannel<8>(va, vb, vc);
+    const __m256i blue = MergeChannel<0>(va, vb, vc);
+    const __m256i total = _mm256_add_epi32(_mm256_add_epi32(red, green), blue);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + x),
+                        _mm256_i32gather_epi32(tables.brightness, total, 4));
+    const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+    const __m256i inMean = _mm256_and_si256(_mm256_cmpgt_epi32(column, meanFirst),
+                                            _mm256_cmpgt_epi32(meanLast, column));
+    if (_mm256_testz_si256(inMean, inMean)) continue;
+    const __m256i levels =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_i32gather_epi32(tables.curve, red, 4),
+                                          _mm256_i32gather_epi32(tables.curve, green, 4)),
+                         _mm256_i32gather_epi32(tables.curve, blue, 4));
+    curved = _mm256_add_epi32(curved, _mm256_and_si256(levels, inMean));
+  }
+  alignas(32) int32_t parts[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(parts), curved);
+  int64_t curvedSum = 0;
+  for (int32_t part : parts)
+    curvedSum += part;
+  return curvedSum + MergeRow(a, b, c, x, last, tables, t);
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();  // this may run before the run-time library's own start-up
+  return __builtin_cpu_supports("avx2");
+}
+
+bool WideBorderSearch = ProcessorHasAvx2();
+
 }  // namespace
+
+bool UseWideBorderSearch(bool allow) {
+  const bool before = WideBorderSearch;
+  WideBorderSearch = allow && ProcessorHasAvx2();
+  return before;
+}
 
 // One row at a time: the merged brightness T of the row, the row mean M of the curved
 // picture, and the row's two border points.
@@ -86,20 +179,16 @@ BorderPoints FindBorderPoints(const uint32_t* const shots[3], int width, int hei
   edges.left.assign(height + 1, 0);
   edges.right.assign(height + 1, 0);
 
+  const bool wide = WideBorderSearch;
   ParallelBands(height, [&](int begin, int end) {
     std::vector<int32_t> t(width);
     for (int y = begin; y < end; ++y) {
       const uint32_t* a = shots[0] + static_cast<ptrdiff_t>(y) * width;
       const uint32_t* b = shots[1] + static_cast<ptrdiff_t>(y) * width;
       const uint32_t* c = shots[2] + static_cast<ptrdiff_t>(y) * width;
-      int64_t curvedSum = 0;
-      for (int x = 0; x < width; ++x) {
-        const int red = MergeFast((a[x] >> 16) & 255, (b[x] >> 16) & 255, (c[x] >> 16) & 255);
-        const int green = MergeFast((a[x] >> 8) & 255, (b[x] >> 8) & 255, (c[x] >> 8) & 255);
-        const int blue = MergeFast(a[x] & 255, b[x] & 255, c[x] & 255);
-        t[x] = brightness[red + green + blue];
-        if (x >= meanFirst && x <= meanLast) curvedSum += curve[red] + curve[green] + curve[blue];
-      }
+      const RowTables tables{brightness, curve, meanFirst, meanLast};
+      const int64_t curvedSum = wide ? MergeRowWide(a, b, c, 0, width, tables, t.data())
+                                     : MergeRow(a, b, c, 0, width, tables, t.data());
       if (y < firstRow || y > lastRow) continue;
       const int32_t mean = RoundToInt(0.25L * curvedSum / (3.0L * meanCount));
 

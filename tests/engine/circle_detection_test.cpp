@@ -171,12 +171,17 @@ TEST(CircleDetection, BorderPointsMatchTheNaiveSearch) {
     }
   }
   const uint32_t* const shots[3] = {s1.data(), s2.data(), s3.data()};
-  const BorderPoints fast = FindBorderPoints(shots, w, h);
   const BorderPoints naive = NaiveBorderPoints(shots, w, h);
-  EXPECT_EQ(fast.left, naive.left);
-  EXPECT_EQ(fast.right, naive.right);
-  EXPECT_GT(fast.left[150], 0);
-  EXPECT_GT(fast.right[150], 0);
+  // The merge a column at a time and, where the processor has them, eight at a time.
+  for (bool wide : {false, true}) {
+    const bool before = UseWideBorderSearch(wide);
+    const BorderPoints fast = FindBorderPoints(shots, w, h);
+    UseWideBorderSearch(before);
+    EXPECT_EQ(fast.left, naive.left) << "wide " << wide;
+    EXPECT_EQ(fast.right, naive.right) << "wide " << wide;
+    EXPECT_GT(fast.left[150], 0);
+    EXPECT_GT(fast.right[150], 0);
+  }
 }
 
 TEST(CircleDetection, FindsTheDiscOnEveryCoreCountAlike) {

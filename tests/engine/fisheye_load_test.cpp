@@ -646,7 +646,9 @@ TEST_F(FisheyeLoadTest, ShotsDecodedSideBySideGiveWhatOneAtATimeGives) {
     EXPECT_EQ(sideBySide.loaded, -1) << c.culprit;
     EXPECT_TRUE(Warned(host, c.culprit, c.reason)) << testing::PrintToString(host.calls);
     for (const std::string& file : c.set) {
-      if (file != c.culprit) EXPECT_FALSE(Warned(host, file, "set cannot be loaded")) << file;
+      if (file != c.culprit) {
+        EXPECT_FALSE(Warned(host, file, "set cannot be loaded")) << file;
+      }
     }
   }
 
