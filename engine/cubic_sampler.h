@@ -17,7 +17,7 @@
 // thread computes it, nor on which form.
 #pragma once
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cassert>
 #include <cstddef>
@@ -127,6 +127,30 @@ inline void SampleCubic4x4Packed(uint32_t* destination, const uint32_t* const bl
   const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(n, zero), zero);
   const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0x00FFFFFFu;
   *destination = (*destination & 0xFF000000u) | bgr;
+}
+
+// CubicWeightsOf for the eight fractions in the lanes of t: lane by lane the same
+// operations in the same order, so the same weights bit for bit. Needs AVX2.
+struct CubicWeightLanes8 {
+  __m256 w0, w1, w2, w3;
+};
+
+__attribute__((target("avx2"))) inline CubicWeightLanes8 CubicWeightsOfLanes(__m256 t) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 sixth = _mm256_set1_ps(0.16667f), third = _mm256_set1_ps(0.33333f);
+  const __m256 minus_sixth = _mm256_set1_ps(-0.16667f);
+  CubicWeightLanes8 w;
+  w.w0 = _mm256_mul_ps(
+      _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(minus_sixth, t), half), t), third),
+      t);
+  w.w1 = _mm256_add_ps(
+      _mm256_mul_ps(
+          _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(half, t), one), t), half), t),
+      one);
+  w.w2 = _mm256_mul_ps(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), t), half), one), t);
+  w.w3 = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(t, t), one), t), sixth);
+  return w;
 }
 
 // One destination pixel to sample: the first cell of its 4 x 4 block (the block's rows

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -136,6 +137,41 @@ TEST(SampleCubic4x4, ExactPointsLinearRampsAndOvershoot) {
   const Block edge_y([](int, int j) { return j == 0 ? Bgr(0, 0, 0) : Bgr(255, 255, 255); });
   SampleCubic4x4(&out, edge_y.rows, 0.0f, 0.5f);
   EXPECT_EQ(out & 0x00FFFFFFu, 0x00FFFFFFu);
+}
+
+__attribute__((target("avx2"))) void CubicWeightsOfEight(const float* t, CubicWeights* w) {
+  const CubicWeightLanes8 lanes = CubicWeightsOfLanes(_mm256_loadu_ps(t));
+  float w0[8], w1[8], w2[8], w3[8];
+  _mm256_storeu_ps(w0, lanes.w0);
+  _mm256_storeu_ps(w1, lanes.w1);
+  _mm256_storeu_ps(w2, lanes.w2);
+  _mm256_storeu_ps(w3, lanes.w3);
+  for (int i = 0; i < 8; ++i)
+    w[i] = {w0[i], w1[i], w2[i], w3[i]};
+}
+
+// The wide sampler's weights, eight fractions at a time, are CubicWeightsOf's bit for bit:
+// a weight one unit in the last place off would change a byte only now and then.
+TEST(CubicWeightsOf, EightLanesEqualTheScalarForm) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+  std::vector<float> t = {
+      -0.5f,  0.5f,   0.0f, -0.0f, std::nextafter(-0.5f, 0.0f), std::nextafter(0.5f, 0.0f),
+      1e-30f, -1e-40f};
+  for (int i = 0; i <= 1 << 20; ++i)
+    t.push_back(static_cast<float>(i) / (1 << 20) - 0.5f);
+  uint32_t seed = 7;
+  while (t.size() % 8 != 0 || t.size() < (3u << 20)) {
+    seed = seed * 1664525u + 1013904223u;
+    t.push_back(static_cast<float>(seed >> 8) / (1 << 24) - 0.5f);
+  }
+  for (size_t i = 0; i < t.size(); i += 8) {
+    CubicWeights lanes[8];
+    CubicWeightsOfEight(&t[i], lanes);
+    for (int k = 0; k < 8; ++k) {
+      const CubicWeights want = CubicWeightsOf(t[i + k]);
+      ASSERT_EQ(std::memcmp(&lanes[k], &want, sizeof want), 0) << "t = " << t[i + k];
+    }
+  }
 }
 
 // The resampler's fast forms must give the reference results for every input: the packed
