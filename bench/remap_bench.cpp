@@ -9,6 +9,7 @@
 
 #include "base/constants.h"
 #include "base/parallel.h"
+#include "engine/cubic_sampler.h"
 #include "engine/projection.h"
 #include "engine/remap.h"
 #include "engine/state.h"
@@ -67,6 +68,19 @@ void BM_RemapSphereThreeSquares(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RemapSphereThreeSquares)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the sampling kept to 128 bits, one pixel at a time: what the wide kernel
+// gains where the processor has AVX2.
+void BM_RemapSphereThreeSquares128Bits(benchmark::State& state) {
+  const bool wide = UseWideVectors(false);
+  BM_RemapSphereThreeSquares(state);
+  UseWideVectors(wide);
+}
+BENCHMARK(BM_RemapSphereThreeSquares128Bits)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Mode 2 (lens scale) of one cut square into its fisheye square.
 void BM_RemapLensScaleOneSquare(benchmark::State& state) {

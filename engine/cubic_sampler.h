@@ -12,12 +12,15 @@
 // (halves to even) and limited to 0..255. SampleCubic4x4 is the reference form, through
 // the byte-to-float and clamp tables (InitResampleTables must have built them);
 // SampleCubic4x4Packed computes the three channels side by side in one SSE register and
-// gives the same bytes. A pixel's value never depends on which thread computes it.
+// gives the same bytes; SampleCubicTaps runs it over a list of pixels, two at a time in
+// 256-bit registers where the processor has AVX2. A pixel's value never depends on which
+// thread computes it, nor on which form.
 #pragma once
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/rounding.h"
@@ -125,5 +128,50 @@ inline void SampleCubic4x4Packed(uint32_t* destination, const uint32_t* const bl
   const uint32_t bgr = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0x00FFFFFFu;
   *destination = (*destination & 0xFF000000u) | bgr;
 }
+
+// CubicWeightsOf for the eight fractions in the lanes of t: lane by lane the same
+// operations in the same order, so the same weights bit for bit. Needs AVX2.
+struct CubicWeightLanes8 {
+  __m256 w0, w1, w2, w3;
+};
+
+__attribute__((target("avx2"))) inline CubicWeightLanes8 CubicWeightsOfLanes(__m256 t) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+  const __m256 sixth = _mm256_set1_ps(0.16667f), third = _mm256_set1_ps(0.33333f);
+  const __m256 minus_sixth = _mm256_set1_ps(-0.16667f);
+  CubicWeightLanes8 w;
+  w.w0 = _mm256_mul_ps(
+      _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(minus_sixth, t), half), t), third),
+      t);
+  w.w1 = _mm256_add_ps(
+      _mm256_mul_ps(
+          _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(half, t), one), t), half), t),
+      one);
+  w.w2 = _mm256_mul_ps(
+      _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, t), t), half), one), t);
+  w.w3 = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(t, t), one), t), sixth);
+  return w;
+}
+
+// One destination pixel to sample: the first cell of its 4 x 4 block (the block's rows
+// lie a source stride apart), the destination cell and the fractions.
+struct CubicTap {
+  const uint32_t* Block;
+  uint32_t* Cell;
+  float Tx, Ty;
+};
+
+// Samples taps[0..count-1] in order, each as SampleCubic4x4Packed with the block's rows
+// `srcStride` bytes apart, so the same bytes in either form.
+void SampleCubicTaps(const CubicTap* taps, int count, ptrdiff_t srcStride);
+
+// Where the processor has AVX2 the resamplers' run kernels (SampleCubicTaps and the
+// separable passes) work on two pixels at once in 256-bit registers, each 128-bit half
+// doing the 128-bit form's operations on its own pixel. For tests: false keeps them to
+// 128 bits, true allows the wide form where the processor has it; returns the previous
+// setting.
+bool UseWideVectors(bool allow);
+// Whether the run kernels take their 256-bit form.
+bool WideVectorsInUse();
 
 }  // namespace qvx

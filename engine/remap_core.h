@@ -70,10 +70,15 @@ T* CellAt(T* first, ptrdiff_t strideBytes, ptrdiff_t row, ptrdiff_t col) {
 }
 
 // Resamples destination rows y0..y1-1. `mapRow(y, visit)` calls visit(x, offset) once
-// for every column x of row y with the source offset of pixel (x, y).
+// for every column x of row y with the source offset of pixel (x, y). The pixels whose
+// block lies inside the source are gathered as taps, in the order visited, and sampled a
+// run at a time by SampleCubicTaps.
 template <typename MapRow>
 void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
                const MapRow& mapRow) {
+  constexpr int kTapRun = 256;
+  CubicTap taps[kTapRun];
+  int count = 0;
   const int64_t max_ix = int64_t{job.SrcWidth} - 3;
   const int64_t max_iy = int64_t{job.SrcHeight} - 3;
   for (int y = y0; y < y1; ++y) {
@@ -86,15 +91,15 @@ void RemapRows(const RemapJobRecord& job, float sx0, float sy0, int y0, int y1,
       // The block is columns ix-1..ix+2 and rows iy-1..iy+2; one outside the source
       // leaves the destination pixel as it was.
       if (ix < 1 || iy < 1 || ix > max_ix || iy > max_iy) return;
-      const float tx = sx - static_cast<float>(ix);
-      const float ty = sy - static_cast<float>(iy);
-      const uint32_t* block[4];
-      for (int j = 0; j < 4; ++j) {
-        block[j] = CellAt(job.SrcPixels, job.SrcStride, iy - 1 + j, ix - 1);
+      taps[count] = {CellAt(job.SrcPixels, job.SrcStride, iy - 1, ix - 1), dst_row + x,
+                     sx - static_cast<float>(ix), sy - static_cast<float>(iy)};
+      if (++count == kTapRun) {
+        SampleCubicTaps(taps, count, job.SrcStride);
+        count = 0;
       }
-      SampleCubic4x4Packed(dst_row + x, block, tx, ty);
     });
   }
+  SampleCubicTaps(taps, count, job.SrcStride);
 }
 
 // Runs rows y0..y1-1 in bands over every core.

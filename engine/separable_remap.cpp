@@ -140,13 +140,6 @@ __attribute__((target("avx2"))) void WriteRowWide(const float* const sums[4],
   WriteRow(sums, rowWeights, cols, k, dstRow);
 }
 
-bool ProcessorHasAvx2() {
-  __builtin_cpu_init();  // this may run before the run-time library's own start-up
-  return __builtin_cpu_supports("avx2");
-}
-
-bool WideVectors = ProcessorHasAvx2();
-
 // Each thread's first-pass sums of four source rows, kept between runs so that they are not
 // faulted in again. Slot s & 3 holds source row s: four consecutive rows never share one.
 thread_local std::vector<float> RowSumSlots;
@@ -158,7 +151,7 @@ void RemapSeparableBand(const RemapJobRecord& job, const SeparableGrid& grid, in
   const size_t slot_size = size_t(4) * count;
   if (RowSumSlots.size() < 4 * slot_size) RowSumSlots.resize(4 * slot_size);
   int64_t held[4] = {-1, -1, -1, -1};
-  const bool wide = WideVectors;
+  const bool wide = WideVectorsInUse();
   for (int r = r0; r < r1; ++r) {
     const int32_t first = grid.Rows.First[r];
     const float* sums[4];
@@ -187,12 +180,6 @@ void RemapSeparableBand(const RemapJobRecord& job, const SeparableGrid& grid, in
 }
 
 }  // namespace
-
-bool UseWideVectors(bool allow) {
-  const bool before = WideVectors;
-  WideVectors = allow && ProcessorHasAvx2();
-  return before;
-}
 
 void RemapSeparableRows(const RemapJobRecord& job, const SeparableGrid& grid, int y0, int y1) {
   const std::vector<int32_t>& rows = grid.Rows.Destination;

@@ -12,7 +12,8 @@
 // columns) depends only on the source row and the destination column, so it is computed
 // once per source row and kept for the destination rows that share it; the second pass
 // sums four of those rows by the row weights. Both passes are the sampler's operations
-// in its order, so every byte equals SampleCubic4x4Packed's.
+// in its order, so every byte equals SampleCubic4x4Packed's. Where WideVectorsInUse()
+// (engine/cubic_sampler.h) both passes take two columns at a time.
 #pragma once
 
 #include <cstdint>
@@ -76,10 +77,5 @@ SeparableGrid UniformScaleGrid(const RemapJobRecord& job);
 // Resamples destination rows y0..y1-1 of `job` by `grid` (made for this job's sizes),
 // over every core.
 void RemapSeparableRows(const RemapJobRecord& job, const SeparableGrid& grid, int y0, int y1);
-
-// Where the processor has AVX2 the passes work on two columns at once in 256-bit
-// registers, the same operations lane by lane. For tests: false keeps them to 128 bits,
-// true allows the wide form where the processor has it; returns the previous setting.
-bool UseWideVectors(bool allow);
 
 }  // namespace qvx

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,6 +78,11 @@ class WorkerCountGuard {
   int saved_;
 };
 
+// Restores the 256-bit form (where the processor has it) however a test ends.
+struct WideVectorsGuard {
+  ~WideVectorsGuard() { UseWideVectors(true); }
+};
+
 TEST(ResampleTables, ByteAndClampEntries) {
   InitResampleTables();
   for (int i = 0; i < 256; ++i)
@@ -132,27 +139,93 @@ TEST(SampleCubic4x4, ExactPointsLinearRampsAndOvershoot) {
   EXPECT_EQ(out & 0x00FFFFFFu, 0x00FFFFFFu);
 }
 
-// The resampler's fast forms must give the reference results for every input.
-TEST(SampleCubic4x4, PackedFormEqualsTheReference) {
+__attribute__((target("avx2"))) void CubicWeightsOfEight(const float* t, CubicWeights* w) {
+  const CubicWeightLanes8 lanes = CubicWeightsOfLanes(_mm256_loadu_ps(t));
+  float w0[8], w1[8], w2[8], w3[8];
+  _mm256_storeu_ps(w0, lanes.w0);
+  _mm256_storeu_ps(w1, lanes.w1);
+  _mm256_storeu_ps(w2, lanes.w2);
+  _mm256_storeu_ps(w3, lanes.w3);
+  for (int i = 0; i < 8; ++i)
+    w[i] = {w0[i], w1[i], w2[i], w3[i]};
+}
+
+// The wide sampler's weights, eight fractions at a time, are CubicWeightsOf's bit for bit:
+// a weight one unit in the last place off would change a byte only now and then.
+TEST(CubicWeightsOf, EightLanesEqualTheScalarForm) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+  std::vector<float> t = {
+      -0.5f,  0.5f,   0.0f, -0.0f, std::nextafter(-0.5f, 0.0f), std::nextafter(0.5f, 0.0f),
+      1e-30f, -1e-40f};
+  for (int i = 0; i <= 1 << 20; ++i)
+    t.push_back(static_cast<float>(i) / (1 << 20) - 0.5f);
+  uint32_t seed = 7;
+  while (t.size() % 8 != 0 || t.size() < (3u << 20)) {
+    seed = seed * 1664525u + 1013904223u;
+    t.push_back(static_cast<float>(seed >> 8) / (1 << 24) - 0.5f);
+  }
+  for (size_t i = 0; i < t.size(); i += 8) {
+    CubicWeights lanes[8];
+    CubicWeightsOfEight(&t[i], lanes);
+    for (int k = 0; k < 8; ++k) {
+      const CubicWeights want = CubicWeightsOf(t[i + k]);
+      ASSERT_EQ(std::memcmp(&lanes[k], &want, sizeof want), 0) << "t = " << t[i + k];
+    }
+  }
+}
+
+// The resampler's fast forms must give the reference results for every input: the packed
+// sampler, and the run kernel over lists of taps of every length in its 128-bit and (where
+// the processor has it) 256-bit form, whose pairs take neighbouring taps of any kind.
+TEST(SampleCubic4x4, FastFormsEqualTheReference) {
   InitResampleTables();
+  WideVectorsGuard wide_guard;
   uint32_t seed = 99;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return seed;
   };
-  for (int trial = 0; trial < 20000; ++trial) {
-    // Every fourth block is all 0 and 255, where the cubic overshoots most.
-    const bool hard = trial % 4 == 0;
-    const Block block([&](int, int) {
+  auto fraction = [&next] { return static_cast<float>(next() % 100001) / 100000.0f - 0.5f; };
+  constexpr int kTrials = 20000;
+  // Block k is cells 16 k .. 16 k + 15, its rows 16 bytes apart.
+  std::vector<uint32_t> cells(16 * kTrials);
+  std::vector<float> tx(kTrials), ty(kTrials);
+  std::vector<uint32_t> before(kTrials), want(kTrials);
+  for (int k = 0; k < kTrials; ++k) {
+    // Every fourth block is all 0 and 255, where the cubic overshoots most; some are 0 or
+    // 255 everywhere.
+    const int kind = k % 4 == 0 ? 1 : (k % 13 == 3 ? 2 : (k % 13 == 5 ? 3 : 0));
+    for (int i = 0; i < 16; ++i) {
       const uint32_t v = next();
-      return hard ? (v & 0x01010101u) * 255u : v;
-    });
-    const float tx = static_cast<float>(next() % 100001) / 100000.0f - 0.5f;
-    const float ty = trial % 7 == 0 ? 0.0f : static_cast<float>(next() % 100001) / 100000.0f - 0.5f;
-    uint32_t reference = next(), packed = reference;
-    SampleCubic4x4(&reference, block.rows, tx, ty);
-    SampleCubic4x4Packed(&packed, block.rows, tx, ty);
-    ASSERT_EQ(packed, reference) << "trial " << trial << " tx " << tx << " ty " << ty;
+      const uint32_t hard[] = {v, (v & 0x01010101u) * 255u, 0xFFFFFFFFu, 0u};
+      cells[16 * k + i] = hard[kind];
+    }
+    // The fractions' ends, -0.5 and 0.5, and 0 now and then.
+    tx[k] = k % 5 == 1 ? (k % 10 == 1 ? -0.5f : 0.5f) : fraction();
+    ty[k] = k % 7 == 0 ? 0.0f : (k % 5 == 2 ? (k % 10 == 2 ? 0.5f : -0.5f) : fraction());
+    before[k] = next();
+    const uint32_t* rows[4];
+    for (int j = 0; j < 4; ++j)
+      rows[j] = &cells[16 * k + 4 * j];
+    want[k] = before[k];
+    SampleCubic4x4(&want[k], rows, tx[k], ty[k]);
+    uint32_t packed = before[k];
+    SampleCubic4x4Packed(&packed, rows, tx[k], ty[k]);
+    ASSERT_EQ(packed, want[k]) << "block " << k << " tx " << tx[k] << " ty " << ty[k];
+  }
+  for (bool wide : {false, true}) {
+    UseWideVectors(wide);
+    std::vector<uint32_t> got = before;
+    std::vector<CubicTap> taps;
+    for (int k = 0; k < kTrials; ++k)
+      taps.push_back({&cells[16 * k], &got[k], tx[k], ty[k]});
+    // Runs of 1, 2, 3, ... taps: odd and even lengths, pairs starting at odd and even blocks.
+    for (int first = 0, length = 1; first < kTrials; first += length, ++length)
+      SampleCubicTaps(&taps[first], std::min(length, kTrials - first), 16);
+    for (int k = 0; k < kTrials; ++k) {
+      ASSERT_EQ(got[k], want[k]) << (wide ? "256" : "128") << "-bit run, block " << k << " tx "
+                                 << tx[k] << " ty " << ty[k];
+    }
   }
 }
 
@@ -324,9 +397,7 @@ Picture NoisePicture(int w, int h) {
 // 128-bit and (where the processor has it) the 256-bit form.
 TEST(RemapImage, ScalingsEqualThePerPixelPath) {
   WorkerCountGuard guard;
-  struct WideVectorsGuard {
-    ~WideVectorsGuard() { UseWideVectors(true); }
-  } wide_guard;
+  WideVectorsGuard wide_guard;
   struct Case {
     int src_w, src_h, dst_w, dst_h;
     float fx, fy;
@@ -351,6 +422,7 @@ TEST(RemapImage, ScalingsEqualThePerPixelPath) {
     const RemapJobRecord ref_job = JobFor(want, src);
     const RemapCentres centres = CentresOf(ref_job);
     SetWorkerCount(1);
+    UseWideVectors(false);
     auto per_pixel = [&c](float dx, float dy) { return SourceOffset{dx * c.fx, dy * c.fy}; };
     RemapRows(ref_job, centres.sx0, centres.sy0, 0, c.dst_h,
               EachColumn(ref_job, centres.cx, centres.cy, per_pixel));
@@ -408,10 +480,11 @@ TEST(RemapImage, ProgressAndPumpEvery128RowsAcrossRuns) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"progress 112 8", "pump", "progress 0 8"}));
 }
 
-// Rows run in bands over every core; pixels and the calls into the host must not depend
-// on how many.
-TEST(RemapImage, MultiCoreEqualsSingleCore) {
+// Rows run in bands over every core and pixels are sampled two at a time where the
+// processor allows; pixels and the calls into the host must depend on neither.
+TEST(RemapImage, MultiCoreAndWideFormEqualSingleCore128Bits) {
   WorkerCountGuard guard;
+  WideVectorsGuard wide_guard;
   struct Case {
     int mode;
     float angle;
@@ -419,14 +492,18 @@ TEST(RemapImage, MultiCoreEqualsSingleCore) {
                {kProjectRotate, 33.3f},
                {kProjectLensScale, 0},
                {kProjectUniformScale, 0}};
-  const Picture src = CoordinatePicture(97, 301);
+  const Picture src = NoisePicture(97, 301);
   for (const Case& c : cases) {
-    std::vector<uint32_t> results[2];
-    std::vector<std::string> calls[2];
-    for (int single = 0; single < 2; ++single) {
-      SetWorkerCount(single ? 1 : 8);
+    std::vector<uint32_t> results[4];
+    std::vector<std::string> calls[4];
+    for (int run = 0; run < 4; ++run) {
+      const int workers = run % 2 ? 8 : 1;
+      const bool wide = run >= 2;
+      SetWorkerCount(workers);
+      UseWideVectors(wide);
       test::RecordingHost host;
       Engine.ProjectionMode = c.mode;
+      Engine.WorkArea = kWorkAreaRect1;
       Engine.FisheyeRotateAngle[0] = c.angle;
       Engine.LensFactorX = 0.93f;
       Engine.LensFactorY = 1.07f;
@@ -436,12 +513,19 @@ TEST(RemapImage, MultiCoreEqualsSingleCore) {
       Engine.ProgressRowCounter = 100;
       Picture dst(61, 301, 0x55);
       RemapImage(JobFor(dst, src, 0.77f));
-      results[single] = dst.cells;
-      calls[single] = host.calls;
+      results[run] = dst.cells;
+      calls[run] = host.calls;
+      const std::string form = std::string("mode ") + std::to_string(c.mode) + ", " +
+                               std::to_string(workers) + " cores, " +
+                               (wide ? "256 bits" : "128 bits");
+      EXPECT_EQ(results[run], results[0]) << form;
+      EXPECT_EQ(calls[run], calls[0]) << form;
     }
-    EXPECT_EQ(results[0], results[1]) << "mode " << c.mode;
-    EXPECT_EQ(calls[0], calls[1]) << "mode " << c.mode;
     EXPECT_EQ(calls[0].size(), 7u) << "mode " << c.mode;
+    EXPECT_GT(std::count_if(results[0].begin(), results[0].end(),
+                            [](uint32_t cell) { return (cell & 0x00FFFFFFu) != 0x55u; }),
+              61 * 301 / 2)
+        << "mode " << c.mode << " samples most of the destination";
   }
 }
 
