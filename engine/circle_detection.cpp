@@ -10,6 +10,7 @@
 #include "base/parallel.h"
 #include "base/pixel_image.h"
 #include "base/rounding.h"
+#include "base/wide_vectors.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/set_files.h"
@@ -136,20 +137,7 @@ __attribute__((target("avx2"))) int64_t MergeRowWide(const uint32_t* a, const ui
   return curvedSum + MergeRow(a, b, c, x, last, tables, t);
 }
 
-bool ProcessorHasAvx2() {
-  __builtin_cpu_init();  // this may run before the run-time library's own start-up
-  return __builtin_cpu_supports("avx2");
-}
-
-bool WideBorderSearch = ProcessorHasAvx2();
-
 }  // namespace
-
-bool UseWideBorderSearch(bool allow) {
-  const bool before = WideBorderSearch;
-  WideBorderSearch = allow && ProcessorHasAvx2();
-  return before;
-}
 
 // One row at a time: the merged brightness T of the row, the row mean M of the curved
 // picture, and the row's two border points.
@@ -179,7 +167,7 @@ BorderPoints FindBorderPoints(const uint32_t* const shots[3], int width, int hei
   edges.left.assign(height + 1, 0);
   edges.right.assign(height + 1, 0);
 
-  const bool wide = WideBorderSearch;
+  const bool wide = WideVectorsInUse();
   ParallelBands(height, [&](int begin, int end) {
     std::vector<int32_t> t(width);
     for (int y = begin; y < end; ++y) {

@@ -32,12 +32,8 @@ struct BorderPoints {
   std::vector<int32_t> left, right;
   int32_t At(int row, int side) const { return side == 0 ? left[row] : right[row]; }
 };
-// Where the processor has AVX2 the merge of a row works on eight columns at once, the same
-// integers lane by lane. For tests: false keeps it to one column at a time, true allows the
-// wide form where the processor has it; returns the previous setting.
-bool UseWideBorderSearch(bool allow);
-
-// Merge, brightness, contrast curve, row means and edge search over the three shots.
+// Merge, brightness, contrast curve, row means and edge search over the three shots. With
+// wide vectors (base/wide_vectors.h) a row is merged eight columns at a time.
 BorderPoints FindBorderPoints(const uint32_t* const shots[3], int width, int height);
 
 // What one chord pattern gives: its centre and radius in picture pixels.

@@ -21,13 +21,6 @@ void InitResampleTables() {
 
 namespace {
 
-bool ProcessorHasAvx2() {
-  __builtin_cpu_init();  // this may run before the run-time library's own start-up
-  return __builtin_cpu_supports("avx2");
-}
-
-bool WideVectors = ProcessorHasAvx2();
-
 const uint32_t* RowBelow(const uint32_t* cell, ptrdiff_t strideBytes, int rows) {
   return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(cell) +
                                            rows * strideBytes);
@@ -118,21 +111,11 @@ __attribute__((target("avx2"))) void SampleCubicTapsWide(const CubicTap* taps, i
 }  // namespace
 
 void SampleCubicTaps(const CubicTap* taps, int count, ptrdiff_t srcStride) {
-  if (WideVectors) {
+  if (WideVectorsInUse()) {
     SampleCubicTapsWide(taps, count, srcStride);
   } else {
     SampleCubicTapsNarrow(taps, count, srcStride);
   }
-}
-
-bool UseWideVectors(bool allow) {
-  const bool before = WideVectors;
-  WideVectors = allow && ProcessorHasAvx2();
-  return before;
-}
-
-bool WideVectorsInUse() {
-  return WideVectors;
 }
 
 }  // namespace qvx

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "base/rounding.h"
+#include "base/wide_vectors.h"
 
 namespace qvx {
 
@@ -165,13 +166,8 @@ struct CubicTap {
 // `srcStride` bytes apart, so the same bytes in either form.
 void SampleCubicTaps(const CubicTap* taps, int count, ptrdiff_t srcStride);
 
-// Where the processor has AVX2 the resamplers' run kernels (SampleCubicTaps and the
-// separable passes) work on two pixels at once in 256-bit registers, each 128-bit half
-// doing the 128-bit form's operations on its own pixel. For tests: false keeps them to
-// 128 bits, true allows the wide form where the processor has it; returns the previous
-// setting.
-bool UseWideVectors(bool allow);
-// Whether the run kernels take their 256-bit form.
-bool WideVectorsInUse();
+// Where the processor has AVX2 (base/wide_vectors.h) the run kernels (SampleCubicTaps and
+// the separable passes) work on two pixels at once in 256-bit registers, each 128-bit half
+// doing the 128-bit form's operations on its own pixel.
 
 }  // namespace qvx

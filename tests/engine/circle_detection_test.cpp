@@ -1,4 +1,5 @@
 #include "engine/circle_detection.h"
+#include "base/wide_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -174,9 +175,9 @@ TEST(CircleDetection, BorderPointsMatchTheNaiveSearch) {
   const BorderPoints naive = NaiveBorderPoints(shots, w, h);
   // The merge a column at a time and, where the processor has them, eight at a time.
   for (bool wide : {false, true}) {
-    const bool before = UseWideBorderSearch(wide);
+    const bool before = UseWideVectors(wide);
     const BorderPoints fast = FindBorderPoints(shots, w, h);
-    UseWideBorderSearch(before);
+    UseWideVectors(before);
     EXPECT_EQ(fast.left, naive.left) << "wide " << wide;
     EXPECT_EQ(fast.right, naive.right) << "wide " << wide;
     EXPECT_GT(fast.left[150], 0);
