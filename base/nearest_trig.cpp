@@ -1,6 +1,6 @@
 #include "base/nearest_trig.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <mpfr.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "base/wide_vectors.h"
 
 namespace qvx {
 namespace {
@@ -197,6 +199,63 @@ int UnsureLanes(__m128d d) {
   return near_lanes | _mm_movemask_pd(tiny);
 }
 
+// AtanKernel and UnsureLanes on four lanes in 256-bit registers: the same double
+// operations lane by lane, so the same results.
+__attribute__((target("avx2"))) __m256d SelectWide(__m256d mask, __m256d yes, __m256d no) {
+  return _mm256_or_pd(_mm256_and_pd(mask, yes), _mm256_andnot_pd(mask, no));
+}
+
+__attribute__((target("avx2"))) __m256d AtanKernelWide(__m256d x) {
+  const __m256d sign_bit = _mm256_set1_pd(-0.0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d s = _mm256_andnot_pd(sign_bit, x);
+  const __m256d middle = _mm256_cmp_pd(s, _mm256_set1_pd(kTanEighthPi), _CMP_GT_OQ);
+  const __m256d high = _mm256_cmp_pd(s, _mm256_set1_pd(kTanThreeEighthsPi), _CMP_GT_OQ);
+  const __m256d num =
+      SelectWide(high, _mm256_set1_pd(-1.0), SelectWide(middle, _mm256_sub_pd(s, one), s));
+  const __m256d den = SelectWide(high, s, SelectWide(middle, _mm256_add_pd(s, one), one));
+  const __m256d base =
+      SelectWide(high, _mm256_set1_pd(kHalfPiExact),
+                 SelectWide(middle, _mm256_set1_pd(kQuarterPi), _mm256_setzero_pd()));
+  const __m256d u = _mm256_div_pd(num, den);
+  const __m256d z = _mm256_mul_pd(u, u);
+  __m256d p = _mm256_set1_pd(kAtanQ[0]);
+  for (size_t i = 1; i < sizeof kAtanQ / sizeof kAtanQ[0]; ++i)
+    p = _mm256_add_pd(_mm256_mul_pd(p, z), _mm256_set1_pd(kAtanQ[i]));
+  const __m256d atan_u = _mm256_add_pd(u, _mm256_mul_pd(_mm256_mul_pd(u, z), p));
+  return _mm256_or_pd(_mm256_add_pd(base, atan_u), _mm256_and_pd(sign_bit, x));
+}
+
+__attribute__((target("avx2"))) bool AnyUnsureLane(__m256d d) {
+  const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
+  const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(kSmallestChecked), _CMP_LT_OQ),
+                                     _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ));
+  const __m256i low = _mm256_and_si256(_mm256_castpd_si256(d), _mm256_set1_epi64x(kLowMask));
+  const __m256i near =
+      _mm256_and_si256(_mm256_cmpgt_epi64(low, _mm256_set1_epi64x(kMidpoint - kMargin - 1)),
+                       _mm256_cmpgt_epi64(_mm256_set1_epi64x(kMidpoint + kMargin + 1), low));
+  return (_mm256_movemask_pd(_mm256_castsi256_pd(near)) | _mm256_movemask_pd(tiny)) != 0;
+}
+
+// NearestAtanOfEach eight arguments at a time where every result's rounding is sure; the
+// rest one by one.
+__attribute__((target("avx2"))) int NearestAtanOfEachWide(const float* t, float* q, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 in = _mm256_loadu_ps(t + i);
+    const __m256d lo = AtanKernelWide(_mm256_cvtps_pd(_mm256_castps256_ps128(in)));
+    const __m256d hi = AtanKernelWide(_mm256_cvtps_pd(_mm256_extractf128_ps(in, 1)));
+    if (!AnyUnsureLane(lo) && !AnyUnsureLane(hi)) {
+      _mm_storeu_ps(q + i, _mm256_cvtpd_ps(lo));
+      _mm_storeu_ps(q + i + 4, _mm256_cvtpd_ps(hi));
+    } else {
+      for (int k = 0; k < 8; ++k)
+        q[i + k] = NearestAtan(t[i + k]);
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 float NearestSin(float x) {
@@ -227,7 +286,7 @@ float NearestAtan2(float y, float x) {
 }
 
 void NearestAtanOfEach(const float* t, float* q, int n) {
-  int i = 0;
+  int i = WideVectorsInUse() ? NearestAtanOfEachWide(t, q, n) : 0;
   for (; i + 4 <= n; i += 4) {
     const __m128 in = _mm_loadu_ps(t + i);
     const __m128d lo = AtanKernel(_mm_cvtps_pd(in));

@@ -1,4 +1,5 @@
 #include "base/nearest_trig.h"
+#include "base/wide_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -83,16 +84,20 @@ TEST(NearestTrig, AtanOfEachEqualsOneByOne) {
                         1e-40f};
   for (size_t k = 0; k < std::size(hard); ++k)
     t[k * 37 + 3] = hard[k];
-  for (int n : {0, 1, 3, 4, 7, 997}) {
-    std::vector<float> q(n, -1.0f);
-    NearestAtanOfEach(t.data(), q.data(), n);
-    for (int i = 0; i < n; ++i) {
-      const float want = NearestAtan(t[i]);
-      if (std::isnan(want)) {
-        EXPECT_TRUE(std::isnan(q[i])) << i;
-      } else {
-        EXPECT_EQ(q[i], want) << n << ": " << i << " " << std::hexfloat << t[i];
-        EXPECT_EQ(q[i], AtanReference(t[i])) << std::hexfloat << t[i];
+  for (int n : {0, 1, 3, 4, 7, 8, 13, 997}) {
+    for (bool wide : {false, true}) {
+      const bool before = UseWideVectors(wide);
+      std::vector<float> q(n, -1.0f);
+      NearestAtanOfEach(t.data(), q.data(), n);
+      UseWideVectors(before);
+      for (int i = 0; i < n; ++i) {
+        const float want = NearestAtan(t[i]);
+        if (std::isnan(want)) {
+          EXPECT_TRUE(std::isnan(q[i])) << i;
+        } else {
+          EXPECT_EQ(q[i], want) << n << ": " << i << " " << std::hexfloat << t[i];
+          EXPECT_EQ(q[i], AtanReference(t[i])) << std::hexfloat << t[i];
+        }
       }
     }
   }
