@@ -3,8 +3,8 @@
 # the tools a photographer would use instead: Hugin's nona (remapping every shot) followed
 # by enblend (seams), on one generated set of three 4000 x 3000 circular fisheye JPEGs to a
 # 6000 x 3000 equirectangular panorama. enblend runs with both of its seam finders: its
-# default (graph cut) and the nearest-feature transform. Ours runs RUNS times
-# (median, fastest, slowest and their spread), the peers once each; the ratios are ours'
+# default (graph cut) and the nearest-feature transform. Ours runs once untimed, then RUNS
+# times (median, fastest, slowest and their spread), the peers once each; the ratios are ours'
 # median over each peer's time. Installs the peers (Debian: hugin-tools, enblend) when they
 # are missing. Not part of CI.
 #
@@ -40,7 +40,14 @@ diameter="$(awk '/^diameter:/ {print $2}' "$work/truth.txt")"
 seconds() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", b - a}'; }
 
-# Ours: decode, detect, cut, lens scale, projection, compose, seams, JPEG.
+# Ours: decode, detect, cut, lens scale, projection, compose, seams, JPEG. One run first,
+# untimed in the figures but printed: the timed runs then start alike, with the shots in
+# the page cache and the memory of the machine handed out before (on a virtual machine the
+# first touch of memory that another process gave back also costs a fault of the host).
+t0="$(seconds)"
+"${pin[@]}" build/bench/stitch_pipeline --fisheyes 3 --out "$work/ours.jpg" \
+  "$work"/shot_000{1,2,3}.jpg >"$work/ours.txt"
+first="$(elapsed "$t0" "$(seconds)")"
 times=()
 for _ in $(seq "$runs"); do
   t0="$(seconds)"
@@ -85,6 +92,7 @@ echo "set: 3 x ${width} x ${height} JPEG, panorama $((2 * height)) x ${height},"
   "$cores of $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "ours: median $ours s of $runs runs (fastest $fastest s, slowest $slowest s," \
   "spread $(awk -v a="$fastest" -v b="$slowest" 'BEGIN {printf "%.2f", b / a}')x)"
+echo "ours, the untimed first run: $first s"
 echo "nona: $nona_s s"
 echo "enblend, default seam finder (graph cut): $graph_cut_s s"
 echo "enblend, nearest-feature transform seam finder: $nft_s s"
