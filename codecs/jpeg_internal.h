@@ -180,6 +180,20 @@ void ConvertPixelRow(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
 void ForwardDctAan(float* block);
 // Quantises a transformed block into 64 coefficients in zigzag order (jpeg_transform.cpp).
 void QuantizeBlock(const float* block, const JpegQuantTable& table, int16_t* coefficients);
+
+// The wide forms, in 256-bit registers; call them only where the processor has AVX2. Each
+// gives every value of its narrow form exactly.
+//
+// ConvertPixelRow.
+void ConvertPixelRowWide(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
+                         float* const samples[kJpegComponents]);
+// ForwardDctAan of the block whose row r is samples[r stride .. r stride + 7]; the result is
+// stored transposed: transposed[8 c + r] is element 8 r + c of ForwardDctAan's block.
+void ForwardDctAanWide(const float* samples, size_t stride, float* transposed);
+// TransformComponents uses the wide forms where the processor has AVX2. For tests: false
+// keeps it to the narrow forms, true allows the wide ones where the processor has them;
+// returns the previous setting.
+bool UseWideJpegVectors(bool allow);
 // Fills the three coefficient arrays from the caller's pixel block and the symbol counts of
 // every band; false when the arrays cannot be allocated (jpeg_transform.cpp).
 bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel);
