@@ -33,11 +33,10 @@ template <bool Stuffed>
 inline void PutCoded(BitWriter<Stuffed>& writer, const HuffmanTable& table, int symbol,
                      int extraBits, int32_t value) {
   assert(table.CodeValue[symbol] >= 0 && "a symbol the statistics pass did not count");
-  const int codeLength = std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
   const uint32_t valueBits =
       static_cast<uint32_t>(value - (value < 0 ? 1 : 0)) & ((1u << extraBits) - 1);
   writer.Put((static_cast<uint32_t>(table.CodeValue[symbol]) << extraBits) | valueBits,
-             codeLength + extraBits);
+             table.CodeLength[symbol] + extraBits);
 }
 
 // The bytes a band's plain bits take, with room for the writer's last 8-byte flush.

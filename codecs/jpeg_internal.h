@@ -112,10 +112,10 @@ struct JpegQuantTable {
   float Multipliers[64];  // s[c] s[r] / Q, zigzag order
 };
 
-// One Huffman table. A symbol with a code of length L has CodeTopBit 2^(L-1) and its code,
+// One Huffman table. A symbol with a code of length L has CodeLength L and its code,
 // right-aligned, in CodeValue; a symbol without a code has 0 and -1.
 struct HuffmanTable {
-  int32_t CodeTopBit[256];
+  int32_t CodeLength[256];
   int32_t CodeValue[256];
   uint8_t HuffVal[256];  // the symbols in code order, as the DHT segment lists them
   uint8_t Bits[16];      // Bits[i]: the number of codes of length i + 1

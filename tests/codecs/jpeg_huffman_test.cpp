@@ -13,9 +13,8 @@ namespace {
 
 std::string CodeOf(const HuffmanTable& t, int symbol) {
   std::string s;
-  for (int32_t bit = t.CodeTopBit[symbol]; bit > 0; bit >>= 1) {
-    s += (t.CodeValue[symbol] & bit) ? '1' : '0';
-  }
+  for (int bit = t.CodeLength[symbol] - 1; bit >= 0; --bit)
+    s += (t.CodeValue[symbol] >> bit) & 1 ? '1' : '0';
   return s;
 }
 
@@ -35,7 +34,7 @@ TEST(JpegHuffman, OptimalLengthsWithTiesToTheHigherSymbol) {
   EXPECT_EQ(CodeOf(t, 1), "10");
   EXPECT_EQ(CodeOf(t, 2), "110");
   EXPECT_EQ(CodeOf(t, 3), "1110");  // 1111 was the reserved symbol's
-  EXPECT_EQ(t.CodeTopBit[4], 0);
+  EXPECT_EQ(t.CodeLength[4], 0);
   EXPECT_EQ(t.CodeValue[4], -1);
   for (int64_t n : counts)
     EXPECT_EQ(n, 0);
