@@ -70,6 +70,11 @@ void EncodeBand(const JpegEncoder& enc, int32_t band, uint8_t* out) {
 
 // Appends `bits` plain bits (most significant first) to the stuffed writer.
 void AppendPlainBits(JpegBitWriter& writer, const uint8_t* in, int64_t bits) {
+  for (; bits >= 64; bits -= 64, in += 8) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    writer.Put64(__builtin_bswap64(word));
+  }
   for (; bits >= 32; bits -= 32, in += 4) {
     uint32_t word;
     std::memcpy(&word, in, 4);

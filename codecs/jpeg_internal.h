@@ -238,6 +238,16 @@ class BitWriter {
       buffer_ = bits;
     }
   }
+  // The 64 bits of `bits`.
+  void Put64(uint64_t bits) {
+    // The pending bits and the high bits of `bits` make a whole buffer; the low bits of `bits`
+    // stay pending, in the same number as before.
+    buffer_ = freeBits_ == 64  ? bits
+              : freeBits_ == 0 ? buffer_
+                               : (buffer_ << freeBits_) | (bits >> (64 - freeBits_));
+    FlushBuffer();
+    buffer_ = bits;
+  }
   // Completes the last byte with 1 bits and returns the end of the written bytes.
   uint8_t* Finish();
   // Writes the pending bits, the last byte completed with 0 bits, in 8 bytes; returns the

@@ -143,10 +143,18 @@ TEST(JpegBitWriter, EqualsTheBitByBitWriter) {
     std::vector<uint8_t> out(40000);
     JpegBitWriter w(out.data());
     for (int i = 0; i < 2000; ++i) {
-      const int count = static_cast<int>(rng() % 28);
-      const uint32_t top = count == 0 ? 0 : 1u << (count - 1);
       // Mostly 1 bits, so that many bytes come out as 0xFF.
-      const uint32_t value = rng() % 4 == 0 ? rng() : 0xFFFFFFFFu;
+      const auto bitsOf = [&rng] { return rng() % 4 == 0 ? rng() : 0xFFFFFFFFu; };
+      const int count = static_cast<int>(rng() % 29);
+      if (count == 28) {  // 64 bits at once, at any alignment
+        const uint32_t high = bitsOf(), low = bitsOf();
+        reference.PutBits(0x80000000u, high);
+        reference.PutBits(0x80000000u, low);
+        w.Put64(uint64_t{high} << 32 | low);
+        continue;
+      }
+      const uint32_t top = count == 0 ? 0 : 1u << (count - 1);
+      const uint32_t value = bitsOf();
       reference.PutBits(top, value);
       w.PutBits(top, value);
     }
