@@ -223,7 +223,7 @@ bool ProcessorHasWideForms() {
 TEST(JpegWideForms, ColourConversionOfEveryColour) {
   if (!ProcessorHasWideForms()) GTEST_SKIP() << "the processor has no AVX2";
   constexpr int kRow = 4096;
-  std::vector<uint8_t> row32(4 * kRow), row24(3 * kRow + 1);
+  std::vector<uint8_t> row32(4 * kRow), row24(3 * kRow);
   std::vector<float> narrow(3 * kRow), wide(3 * kRow);
   float* const narrowSamples[3] = {&narrow[0], &narrow[kRow], &narrow[2 * kRow]};
   float* const wideSamples[3] = {&wide[0], &wide[kRow], &wide[2 * kRow]};
