@@ -21,10 +21,10 @@ namespace {
 constexpr int kZrl = 0xF0;
 constexpr int kEob = 0x00;
 
-}  // namespace
-
-void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
-                 int32_t previousDc, int64_t* dcCounts, int64_t* acCounts) {
+// CountBlocks, inlined into each of its forms.
+[[gnu::always_inline]] inline void CountSymbols(const int16_t* coefficients, size_t firstBlock,
+                                                size_t endBlock, int32_t previousDc,
+                                                int64_t* dcCounts, int64_t* acCounts) {
   for (size_t b = firstBlock; b < endBlock; ++b) {
     const int16_t* block = coefficients + b * 64;
     ++dcCounts[BitLength(block[0] - previousDc)];
@@ -43,6 +43,21 @@ void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock
     }
     if (last != 63) ++acCounts[kEob];
   }
+}
+
+}  // namespace
+
+void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
+                 int32_t previousDc, int64_t* dcCounts, int64_t* acCounts) {
+  CountSymbols(coefficients, firstBlock, endBlock, previousDc, dcCounts, acCounts);
+}
+
+__attribute__((target("bmi,bmi2,lzcnt"))) void CountBlocksWide(const int16_t* coefficients,
+                                                               size_t firstBlock, size_t endBlock,
+                                                               int32_t previousDc,
+                                                               int64_t* dcCounts,
+                                                               int64_t* acCounts) {
+  CountSymbols(coefficients, firstBlock, endBlock, previousDc, dcCounts, acCounts);
 }
 
 void BuildOptimalHuffmanTable(HuffmanTable& table, int64_t counts[257]) {

@@ -79,12 +79,13 @@ int16_t* AllocateCoefficients(size_t entries) {
   return static_cast<int16_t*>(AllocateLargeBlock(entries * sizeof(int16_t)));
 }
 
-bool ProcessorHasAvx2() {
+bool ProcessorHasWideForms() {
   __builtin_cpu_init();  // this may run before the run-time library's own start-up
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
 }
 
-bool WideVectors = ProcessorHasAvx2();
+bool WideVectors = ProcessorHasWideForms();
 
 // The shuffles that put the quantised coefficients of ForwardDctAanWide's transposed order
 // into zigzag order. Output register p gets zigzag positions 16 p .. 16 p + 15; from source
@@ -202,8 +203,12 @@ void QuantizeBlock(const float* block, const JpegQuantTable& table, int16_t* coe
 
 bool UseWideJpegVectors(bool allow) {
   const bool before = WideVectors;
-  WideVectors = allow && ProcessorHasAvx2();
+  WideVectors = allow && ProcessorHasWideForms();
   return before;
+}
+
+bool WideJpegVectors() {
+  return WideVectors;
 }
 
 bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel) {
@@ -224,6 +229,7 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
   const PixelBlock src{pixels, enc.JpegWidth, enc.JpegHeight, bytesPerPixel, rowBytes};
   const bool wide = WideVectors;
   const ConvertRowFunction convert = wide ? ConvertPixelRowWide : ConvertPixelRow;
+  const auto count = wide ? CountBlocksWide : CountBlocks;
   const TransposedMultipliers transposedTables[2] = {TransposeMultipliers(enc.QuantTables[0]),
                                                      TransposeMultipliers(enc.QuantTables[1])};
 
@@ -258,8 +264,8 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
             const int t = kJpegHuffTableOf[comp];
             const int16_t* coefficients = enc.Coefficients[comp].get();
             const int32_t previousDc = bandStart ? 0 : coefficients[(firstBlock - 1) * 64];
-            CountBlocks(coefficients, firstBlock, firstBlock + enc.BlockColumns, previousDc,
-                        counts.dc[t], counts.ac[t]);
+            count(coefficients, firstBlock, firstBlock + enc.BlockColumns, previousDc, counts.dc[t],
+                  counts.ac[t]);
           }
         }
       },
