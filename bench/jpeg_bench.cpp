@@ -1,6 +1,8 @@
 // The JPEG encoder on a 6000 x 3000 panorama at quality 95, beside libjpeg-turbo encoding the
 // same pixels with the same settings (optimised Huffman tables, no subsampling, float DCT,
-// quality 95, single-threaded). Prints the time ratio at the end.
+// quality 95, single-threaded). Prints the time ratio at the end. The encoder's two costly
+// stages are timed on their own as well: TransformComponents (colour conversion, DCT,
+// quantisation, symbol counts) and BuildJpegStream (tables, coding, the scan).
 //
 //   build/bench/jpeg_bench [--benchmark_repetitions=5]
 
@@ -17,6 +19,7 @@
 
 #include "base/parallel.h"
 #include "codecs/jpeg_encoder.h"
+#include "codecs/jpeg_internal.h"
 
 namespace {
 
@@ -80,6 +83,53 @@ void BM_Qvx_OneCore(benchmark::State& state) {
   EncodeOurs(state, 1);
 }
 
+// One encoder past InitJpegEncoder, for the stage benchmarks.
+qvx::JpegEncoder StartedEncoder() {
+  qvx::JpegEncoder enc;
+  enc.JpegWidth = kWidth;
+  enc.JpegHeight = kHeight;
+  qvx::InitJpegEncoder(enc, kQuality);
+  return enc;
+}
+
+void TransformStage(benchmark::State& state, int workers) {
+  const int previous = qvx::WorkerCount();
+  if (workers > 0) qvx::SetWorkerCount(workers);
+  for (auto _ : state) {
+    qvx::JpegEncoder enc = StartedEncoder();
+    if (!qvx::TransformComponents(enc, reinterpret_cast<const uint8_t*>(panorama.data()), 32)) {
+      state.SkipWithError("out of memory");
+      break;
+    }
+    benchmark::DoNotOptimize(enc.Coefficients[0].get());
+  }
+  qvx::SetWorkerCount(previous);
+  state.counters["cores"] = workers > 0 ? workers : qvx::WorkerCount();
+}
+
+void BM_Qvx_Transform_AllCores(benchmark::State& state) {
+  TransformStage(state, 0);
+}
+void BM_Qvx_Transform_OneCore(benchmark::State& state) {
+  TransformStage(state, 1);
+}
+
+// BuildJpegStream on all cores; the transform before it is not timed.
+void BM_Qvx_BuildStream_AllCores(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    qvx::JpegEncoder enc = StartedEncoder();
+    const bool transformed =
+        qvx::TransformComponents(enc, reinterpret_cast<const uint8_t*>(panorama.data()), 32);
+    state.ResumeTiming();
+    if (!transformed || !qvx::BuildJpegStream(enc)) {
+      state.SkipWithError("out of memory");
+      break;
+    }
+    benchmark::DoNotOptimize(enc.JpegStream.data());
+  }
+}
+
 void BM_LibjpegTurbo(benchmark::State& state) {
   const std::vector<uint32_t>& cells = panorama;
   size_t bytes = 0;
@@ -122,6 +172,9 @@ void BM_LibjpegTurbo(benchmark::State& state) {
 
 BENCHMARK(BM_Qvx_AllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Qvx_OneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Qvx_Transform_AllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Qvx_Transform_OneCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Qvx_BuildStream_AllCores)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Keeps the real time of every run, to print the ratios after the table.

@@ -8,7 +8,8 @@
 // The stream was sized from the statistics pass (the coded size E, at most doubled by
 // stuffing), so the writer appends without checks. The bands are coded side by side into
 // plain bits, each sized by its exact bit count, then joined in order through the stuffing
-// writer: the bytes are those of one pass over every block.
+// writer: the bytes are those of one pass over every block. Where the processor has the wide
+// forms the band coder is compiled for its bit instructions as well.
 
 #include <algorithm>
 #include <bit>
@@ -33,11 +34,10 @@ template <bool Stuffed>
 inline void PutCoded(BitWriter<Stuffed>& writer, const HuffmanTable& table, int symbol,
                      int extraBits, int32_t value) {
   assert(table.CodeValue[symbol] >= 0 && "a symbol the statistics pass did not count");
-  const int codeLength = std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
   const uint32_t valueBits =
       static_cast<uint32_t>(value - (value < 0 ? 1 : 0)) & ((1u << extraBits) - 1);
   writer.Put((static_cast<uint32_t>(table.CodeValue[symbol]) << extraBits) | valueBits,
-             codeLength + extraBits);
+             table.CodeLength[symbol] + extraBits);
 }
 
 // The bytes a band's plain bits take, with room for the writer's last 8-byte flush.
@@ -45,8 +45,36 @@ size_t PlainBytes(int64_t bits) {
   return static_cast<size_t>((bits + 63) / 64) * 8 + 8;
 }
 
+// EncodeBlock, inlined into each form of the band coder.
+template <bool Stuffed>
+[[gnu::always_inline]] inline void CodeBlock(BitWriter<Stuffed>& writer,
+                                             const int16_t* coefficients, size_t& index,
+                                             int32_t& previousDc, const HuffmanTable& dcTable,
+                                             const HuffmanTable& acTable) {
+  const int16_t* block = coefficients + index;
+  const int32_t difference = block[0] - previousDc;
+  previousDc = block[0];
+  const int category = BitLength(difference);
+  PutCoded(writer, dcTable, category, category, difference);
+
+  uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
+  int last = 0;
+  while (nonzero != 0) {
+    const int pos = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    int run = pos - last - 1;
+    for (; run > 15; run -= 16)
+      PutCoded(writer, acTable, kZrl, 0, 0);
+    const int size = BitLength(block[pos]);
+    PutCoded(writer, acTable, run * 16 + size, size, block[pos]);
+    last = pos;
+  }
+  if (last != 63) PutCoded(writer, acTable, kEob, 0, 0);
+  index += 64;
+}
+
 // Codes the blocks of one band, each MCU the Y, Cb and Cr block of one 8 x 8 area.
-void EncodeBand(const JpegEncoder& enc, int32_t band, uint8_t* out) {
+[[gnu::always_inline]] inline void CodeBand(const JpegEncoder& enc, int32_t band, uint8_t* out) {
   const size_t firstBlock =
       static_cast<size_t>(band) * kJpegBandBlockRows * static_cast<size_t>(enc.BlockColumns);
   const size_t endBlock = std::min(
@@ -62,15 +90,31 @@ void EncodeBand(const JpegEncoder& enc, int32_t band, uint8_t* out) {
   for (size_t mcu = firstBlock; mcu < endBlock; ++mcu) {
     for (int comp = 0; comp < kJpegComponents; ++comp) {
       const int t = kJpegHuffTableOf[comp];
-      EncodeBlock(writer, enc.Coefficients[comp].get(), index[comp], previousDc[comp],
-                  enc.DcTables[t], enc.AcTables[t]);
+      CodeBlock(writer, enc.Coefficients[comp].get(), index[comp], previousDc[comp],
+                enc.DcTables[t], enc.AcTables[t]);
     }
   }
   writer.FlushPlain();
 }
 
+void EncodeBand(const JpegEncoder& enc, int32_t band, uint8_t* out) {
+  CodeBand(enc, band, out);
+}
+
+// The same code for processors with the wide forms, which have BMI1, BMI2 and LZCNT: bit
+// lengths without a test for 0, shifts that leave the flags alone.
+__attribute__((target("bmi,bmi2,lzcnt"))) void EncodeBandWide(const JpegEncoder& enc, int32_t band,
+                                                              uint8_t* out) {
+  CodeBand(enc, band, out);
+}
+
 // Appends `bits` plain bits (most significant first) to the stuffed writer.
 void AppendPlainBits(JpegBitWriter& writer, const uint8_t* in, int64_t bits) {
+  for (; bits >= 64; bits -= 64, in += 8) {
+    uint64_t word;
+    std::memcpy(&word, in, 8);
+    writer.Put64(__builtin_bswap64(word));
+  }
   for (; bits >= 32; bits -= 32, in += 4) {
     uint32_t word;
     std::memcpy(&word, in, 4);
@@ -143,26 +187,7 @@ uint8_t* BitWriter<Stuffed>::FlushPlain() {
 template <bool Stuffed>
 void EncodeBlock(BitWriter<Stuffed>& writer, const int16_t* coefficients, size_t& index,
                  int32_t& previousDc, const HuffmanTable& dcTable, const HuffmanTable& acTable) {
-  const int16_t* block = coefficients + index;
-  const int32_t difference = block[0] - previousDc;
-  previousDc = block[0];
-  const int category = BitLength(difference);
-  PutCoded(writer, dcTable, category, category, difference);
-
-  uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
-  int last = 0;
-  while (nonzero != 0) {
-    const int pos = std::countr_zero(nonzero);
-    nonzero &= nonzero - 1;
-    int run = pos - last - 1;
-    for (; run > 15; run -= 16)
-      PutCoded(writer, acTable, kZrl, 0, 0);
-    const int size = BitLength(block[pos]);
-    PutCoded(writer, acTable, run * 16 + size, size, block[pos]);
-    last = pos;
-  }
-  if (last != 63) PutCoded(writer, acTable, kEob, 0, 0);
-  index += 64;
+  CodeBlock(writer, coefficients, index, previousDc, dcTable, acTable);
 }
 
 bool CodeBands(JpegEncoder& enc) {
@@ -172,11 +197,12 @@ bool CodeBands(JpegEncoder& enc) {
     enc.BandOffsets[band + 1] = enc.BandOffsets[band] + PlainBytes(enc.BandBits[band]);
   enc.BandPlainBits.reset(new (std::nothrow) uint8_t[enc.BandOffsets[bands]]);
   if (!enc.BandPlainBits) return false;
+  const auto encodeBand = WideJpegVectors() ? EncodeBandWide : EncodeBand;
   ParallelBands(
       bands,
       [&](int begin, int end) {
         for (int32_t band = begin; band < end; ++band)
-          EncodeBand(enc, band, enc.BandPlainBits.get() + enc.BandOffsets[band]);
+          encodeBand(enc, band, enc.BandPlainBits.get() + enc.BandOffsets[band]);
       },
       1);
   return true;

@@ -21,14 +21,10 @@ namespace {
 constexpr int kZrl = 0xF0;
 constexpr int kEob = 0x00;
 
-int CodeLength(const HuffmanTable& table, int symbol) {
-  return std::bit_width(static_cast<uint32_t>(table.CodeTopBit[symbol]));
-}
-
-}  // namespace
-
-void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
-                 int32_t previousDc, int64_t* dcCounts, int64_t* acCounts) {
+// CountBlocks, inlined into each of its forms.
+[[gnu::always_inline]] inline void CountSymbols(const int16_t* coefficients, size_t firstBlock,
+                                                size_t endBlock, int32_t previousDc,
+                                                int64_t* dcCounts, int64_t* acCounts) {
   for (size_t b = firstBlock; b < endBlock; ++b) {
     const int16_t* block = coefficients + b * 64;
     ++dcCounts[BitLength(block[0] - previousDc)];
@@ -47,6 +43,21 @@ void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock
     }
     if (last != 63) ++acCounts[kEob];
   }
+}
+
+}  // namespace
+
+void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
+                 int32_t previousDc, int64_t* dcCounts, int64_t* acCounts) {
+  CountSymbols(coefficients, firstBlock, endBlock, previousDc, dcCounts, acCounts);
+}
+
+__attribute__((target("bmi,bmi2,lzcnt"))) void CountBlocksWide(const int16_t* coefficients,
+                                                               size_t firstBlock, size_t endBlock,
+                                                               int32_t previousDc,
+                                                               int64_t* dcCounts,
+                                                               int64_t* acCounts) {
+  CountSymbols(coefficients, firstBlock, endBlock, previousDc, dcCounts, acCounts);
 }
 
 void BuildOptimalHuffmanTable(HuffmanTable& table, int64_t counts[257]) {
@@ -126,19 +137,17 @@ void BuildOptimalHuffmanTable(HuffmanTable& table, int64_t counts[257]) {
 }
 
 void BuildCanonicalCodes(HuffmanTable& table) {
-  std::fill(std::begin(table.CodeTopBit), std::end(table.CodeTopBit), 0);
+  std::fill(std::begin(table.CodeLength), std::end(table.CodeLength), 0);
   std::fill(std::begin(table.CodeValue), std::end(table.CodeValue), -1);
   int32_t code = 0;
-  int32_t top = 1;
   int k = 0;
   for (int len = 1; len <= 16; ++len) {
     for (int i = 0; i < table.Bits[len - 1]; ++i) {
       const int symbol = table.HuffVal[k++];
-      table.CodeTopBit[symbol] = top;
+      table.CodeLength[symbol] = len;
       table.CodeValue[symbol] = code++;
     }
     code *= 2;
-    top *= 2;
   }
 }
 
@@ -148,7 +157,7 @@ namespace {
 int64_t CodedBits(const HuffmanTable& table, const int64_t* counts, bool dc) {
   int64_t bits = 0;
   for (int s = 0; s < 256; ++s) {
-    if (counts[s] > 0) bits += counts[s] * (CodeLength(table, s) + (dc ? s : s & 15));
+    if (counts[s] > 0) bits += counts[s] * (table.CodeLength[s] + (dc ? s : s & 15));
   }
   return bits;
 }

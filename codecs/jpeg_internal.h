@@ -114,10 +114,10 @@ struct JpegQuantTable {
   float Multipliers[64];  // s[c] s[r] / Q, zigzag order
 };
 
-// One Huffman table. A symbol with a code of length L has CodeTopBit 2^(L-1) and its code,
+// One Huffman table. A symbol with a code of length L has CodeLength L and its code,
 // right-aligned, in CodeValue; a symbol without a code has 0 and -1.
 struct HuffmanTable {
-  int32_t CodeTopBit[256];
+  int32_t CodeLength[256];
   int32_t CodeValue[256];
   uint8_t HuffVal[256];  // the symbols in code order, as the DHT segment lists them
   uint8_t Bits[16];      // Bits[i]: the number of codes of length i + 1
@@ -182,6 +182,22 @@ void ConvertPixelRow(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
 void ForwardDctAan(float* block);
 // Quantises a transformed block into 64 coefficients in zigzag order (jpeg_transform.cpp).
 void QuantizeBlock(const float* block, const JpegQuantTable& table, int16_t* coefficients);
+
+// The wide forms, in 256-bit registers; call them only where the processor has AVX2. Each
+// gives every value of its narrow form exactly.
+//
+// ConvertPixelRow.
+void ConvertPixelRowWide(const uint8_t* row, int32_t width, int32_t bytesPerPixel,
+                         float* const samples[kJpegComponents]);
+// ForwardDctAan of the block whose row r is samples[r stride .. r stride + 7]; the result is
+// stored transposed: transposed[8 c + r] is element 8 r + c of ForwardDctAan's block.
+void ForwardDctAanWide(const float* samples, size_t stride, float* transposed);
+// The encoder uses the wide forms where the processor has AVX2 (and BMI1, BMI2 and LZCNT,
+// which the band coder's wide form is compiled for). For tests: false keeps it to the narrow
+// forms, true allows the wide ones where the processor has them; returns the previous setting.
+bool UseWideJpegVectors(bool allow);
+// Whether the encoder uses its wide forms.
+bool WideJpegVectors();
 // Fills the three coefficient arrays from the caller's pixel block and the symbol counts of
 // every band; false when the arrays cannot be allocated (jpeg_transform.cpp).
 bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel);
@@ -192,6 +208,9 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
 // acCounts; the first DC difference is taken from previousDc.
 void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
                  int32_t previousDc, int64_t* dcCounts, int64_t* acCounts);
+// CountBlocks compiled for processors with the wide forms (see UseWideJpegVectors).
+void CountBlocksWide(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
+                     int32_t previousDc, int64_t* dcCounts, int64_t* acCounts);
 // Sums the band counts, builds the four tables, sets BandBits and returns the size in bytes
 // of the entropy-coded data without stuffing bytes.
 int64_t GatherStatistics(JpegEncoder& enc);
@@ -225,6 +244,16 @@ class BitWriter {
       // before the next flush.
       buffer_ = bits;
     }
+  }
+  // The 64 bits of `bits`.
+  void Put64(uint64_t bits) {
+    // The pending bits and the high bits of `bits` make a whole buffer; the low bits of `bits`
+    // stay pending, in the same number as before.
+    buffer_ = freeBits_ == 64  ? bits
+              : freeBits_ == 0 ? buffer_
+                               : (buffer_ << freeBits_) | (bits >> (64 - freeBits_));
+    FlushBuffer();
+    buffer_ = bits;
   }
   // Completes the last byte with 1 bits and returns the end of the written bytes.
   uint8_t* Finish();

@@ -13,9 +13,8 @@ namespace {
 
 std::string CodeOf(const HuffmanTable& t, int symbol) {
   std::string s;
-  for (int32_t bit = t.CodeTopBit[symbol]; bit > 0; bit >>= 1) {
-    s += (t.CodeValue[symbol] & bit) ? '1' : '0';
-  }
+  for (int bit = t.CodeLength[symbol] - 1; bit >= 0; --bit)
+    s += (t.CodeValue[symbol] >> bit) & 1 ? '1' : '0';
   return s;
 }
 
@@ -35,7 +34,7 @@ TEST(JpegHuffman, OptimalLengthsWithTiesToTheHigherSymbol) {
   EXPECT_EQ(CodeOf(t, 1), "10");
   EXPECT_EQ(CodeOf(t, 2), "110");
   EXPECT_EQ(CodeOf(t, 3), "1110");  // 1111 was the reserved symbol's
-  EXPECT_EQ(t.CodeTopBit[4], 0);
+  EXPECT_EQ(t.CodeLength[4], 0);
   EXPECT_EQ(t.CodeValue[4], -1);
   for (int64_t n : counts)
     EXPECT_EQ(n, 0);
@@ -144,10 +143,18 @@ TEST(JpegBitWriter, EqualsTheBitByBitWriter) {
     std::vector<uint8_t> out(40000);
     JpegBitWriter w(out.data());
     for (int i = 0; i < 2000; ++i) {
-      const int count = static_cast<int>(rng() % 28);
-      const uint32_t top = count == 0 ? 0 : 1u << (count - 1);
       // Mostly 1 bits, so that many bytes come out as 0xFF.
-      const uint32_t value = rng() % 4 == 0 ? rng() : 0xFFFFFFFFu;
+      const auto bitsOf = [&rng] { return rng() % 4 == 0 ? rng() : 0xFFFFFFFFu; };
+      const int count = static_cast<int>(rng() % 29);
+      if (count == 28) {  // 64 bits at once, at any alignment
+        const uint32_t high = bitsOf(), low = bitsOf();
+        reference.PutBits(0x80000000u, high);
+        reference.PutBits(0x80000000u, low);
+        w.Put64(uint64_t{high} << 32 | low);
+        continue;
+      }
+      const uint32_t top = count == 0 ? 0 : 1u << (count - 1);
+      const uint32_t value = bitsOf();
       reference.PutBits(top, value);
       w.PutBits(top, value);
     }

@@ -254,17 +254,48 @@ TEST(JpegStream, CodedSizeEstimateExcludesOnlyStuffing) {
   }
 }
 
-TEST(JpegStream, AllCoresGiveTheSingleCoreBytes) {
-  TestPicture p = test::SmoothPicture(300, 260);
+// One core or all, and the wide (AVX2) or the narrow forms of the transform: the same bytes,
+// for noise, flat areas, gradients and waves, sides that are not multiples of 8 or 16 or of
+// a strip, and both depths.
+TEST(JpegStream, AnyCoresAndEitherFormGiveTheSameBytes) {
+  TestPicture mixed = test::SmoothPicture(300, 260);
   const TestPicture noise = test::NoisePicture(300, 100, 3);
-  std::copy(noise.cells.begin(), noise.cells.end(), p.cells.begin() + 300 * 80);
+  std::copy(noise.cells.begin(), noise.cells.end(), mixed.cells.begin() + 300 * 80);
+  const TestPicture pictures[] = {
+      mixed,
+      test::NoisePicture(131, 67, 8),
+      test::UniformPicture(37, 29, 0x123456),
+      test::GradientPicture(129, 203),
+      test::GradientPicture(5, 3),
+      test::SmoothPicture(1, 1),
+      test::NoisePicture(260, 9, 4),
+  };
   const int cores = WorkerCount();
-  SetWorkerCount(1);
-  const Bytes single = Encode(p, 95);
-  SetWorkerCount(std::max(cores, 4));
-  const Bytes multi = Encode(p, 95);
+  const bool wideBefore = UseWideJpegVectors(true);
+  for (const TestPicture& p : pictures) {
+    const std::vector<uint8_t> rows24 = test::Rows24(p);
+    for (int bits : {32, 24}) {
+      const void* pixels = bits == 32 ? static_cast<const void*>(p.Pixels()) : rows24.data();
+      Bytes reference;
+      for (int run = 0; run < 4; ++run) {
+        const bool wide = run >= 2;
+        const int workers = run % 2 ? std::max(cores, 4) : 1;
+        UseWideJpegVectors(wide);
+        SetWorkerCount(workers);
+        Bytes s;
+        ASSERT_TRUE(EncodeJpeg(pixels, p.width, p.height, bits, 95, s).Ok());
+        if (run == 0) {
+          reference = s;
+        } else {
+          EXPECT_EQ(s, reference) << p.width << " x " << p.height << ", " << bits << " bits, "
+                                  << (wide ? "wide" : "narrow") << " form on " << workers
+                                  << " cores";
+        }
+      }
+    }
+  }
   SetWorkerCount(cores);
-  EXPECT_EQ(single, multi);
+  UseWideJpegVectors(wideBefore);
 }
 
 uint64_t Fnv1a(const Bytes& bytes) {

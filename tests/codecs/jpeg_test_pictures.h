@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qvx::test {
@@ -48,6 +49,30 @@ inline TestPicture NoisePicture(int width, int height, uint32_t seed) {
     cell = s;
   }
   return p;
+}
+
+// Linear ramps of the three channels across and up, wrapping at 256.
+inline TestPicture GradientPicture(int width, int height) {
+  TestPicture p = UniformPicture(width, height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t r = (3 * x) & 255, g = (5 * y) & 255, b = (x + 2 * y) & 255;
+      p.At(x, y) = (r << 16) | (g << 8) | b;
+    }
+  }
+  return p;
+}
+
+// The picture as 24-bit rows (blue, green, red), each padded to a multiple of 4 bytes with
+// 0xEE, which the encoder must not read as pixels.
+inline std::vector<uint8_t> Rows24(const TestPicture& p) {
+  const size_t stride = (3 * static_cast<size_t>(p.width) + 3) & ~size_t{3};
+  std::vector<uint8_t> rows(stride * p.height, 0xEE);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x)
+      std::memcpy(&rows[y * stride + 3 * x], &p.cells[static_cast<size_t>(y) * p.width + x], 3);
+  }
+  return rows;
 }
 
 }  // namespace qvx::test

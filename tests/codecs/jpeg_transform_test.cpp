@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -199,12 +200,7 @@ TEST(JpegTransform, PaddingIsCodedAsBlackPixels) {
 
 TEST(JpegTransform, TwentyFourBitRowsPaddedToFourBytes) {
   const TestPicture p = test::NoisePicture(7, 5, 11);
-  const size_t stride = (3 * 7 + 3) & ~3;  // 24 bytes: 21 and 3 bytes of filler
-  std::vector<uint8_t> rows(stride * 5, 0xEE);
-  for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 7; ++x)
-      std::memcpy(&rows[y * stride + 3 * x], &p.cells[y * 7 + x], 3);
-  }
+  const std::vector<uint8_t> rows = test::Rows24(p);
   const JpegEncoder a = Transform(p, 85);
   JpegEncoder b;
   b.JpegWidth = 7;
@@ -213,6 +209,81 @@ TEST(JpegTransform, TwentyFourBitRowsPaddedToFourBytes) {
   ASSERT_TRUE(TransformComponents(b, rows.data(), 24));
   for (int comp = 0; comp < 3; ++comp) {
     EXPECT_EQ(std::memcmp(a.Coefficients[comp].get(), b.Coefficients[comp].get(), 64 * 2), 0);
+  }
+}
+
+bool ProcessorHasWideForms() {
+  const bool before = UseWideJpegVectors(true);
+  const bool has = UseWideJpegVectors(before);
+  return has;
+}
+
+// Every colour, in rows of 4096 pixels of both depths: the wide conversion gives the narrow
+// one's floats bit for bit (a row of 4096 also ends in the narrow form's tail).
+TEST(JpegWideForms, ColourConversionOfEveryColour) {
+  if (!ProcessorHasWideForms()) GTEST_SKIP() << "the processor has no AVX2";
+  constexpr int kRow = 4096;
+  std::vector<uint8_t> row32(4 * kRow), row24(3 * kRow);
+  std::vector<float> narrow(3 * kRow), wide(3 * kRow);
+  float* const narrowSamples[3] = {&narrow[0], &narrow[kRow], &narrow[2 * kRow]};
+  float* const wideSamples[3] = {&wide[0], &wide[kRow], &wide[2 * kRow]};
+  int mismatchedRows = 0;
+  for (uint32_t first = 0; first < (1u << 24); first += kRow) {
+    for (int x = 0; x < kRow; ++x) {
+      const uint32_t colour = first + x;
+      std::memcpy(&row32[4 * x], &colour, 4);
+      std::memcpy(&row24[3 * x], &colour, 3);
+    }
+    for (int bytes : {4, 3}) {
+      const uint8_t* row = bytes == 4 ? row32.data() : row24.data();
+      ConvertPixelRow(row, kRow, bytes, narrowSamples);
+      ConvertPixelRowWide(row, kRow, bytes, wideSamples);
+      if (std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)) != 0) {
+        ADD_FAILURE() << "colours from " << first << ", " << 8 * bytes << " bits";
+        if (++mismatchedRows == 5) return;
+      }
+    }
+  }
+}
+
+// Random blocks over the whole sample range, full-scale edges and the extremes: the wide DCT
+// gives the narrow one's floats, transposed, bit for bit.
+TEST(JpegWideForms, DctEqualsTheNarrowForm) {
+  if (!ProcessorHasWideForms()) GTEST_SKIP() << "the processor has no AVX2";
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> sample(-128.0f, 127.0f);
+  for (int trial = 0; trial < 2000; ++trial) {
+    // Rows of a strip 10 floats apart, as a block sits among its neighbours.
+    float strip[80];
+    for (int i = 0; i < 80; ++i) {
+      switch (trial % 4) {
+        case 0:
+          strip[i] = sample(rng);
+          break;
+        case 1:
+          strip[i] = (i % 10 < 4) ? -128.0f : 127.0f;
+          break;
+        case 2:
+          strip[i] = (rng() & 1) ? -128.0f : 127.0f;
+          break;
+        default:
+          strip[i] = std::round(sample(rng)) * 0.25f;
+          break;
+      }
+    }
+    float block[64];
+    for (int r = 0; r < 8; ++r)
+      std::memcpy(block + 8 * r, strip + 10 * r + 1, 8 * sizeof(float));
+    ForwardDctAan(block);
+    float transposed[64];
+    ForwardDctAanWide(strip + 1, 10, transposed);
+    for (int r = 0; r < 8; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(transposed[8 * c + r]),
+                  std::bit_cast<uint32_t>(block[8 * r + c]))
+            << "trial " << trial << " row " << r << " column " << c;
+      }
+    }
   }
 }
 
