@@ -197,7 +197,7 @@ bool CodeBands(JpegEncoder& enc) {
     enc.BandOffsets[band + 1] = enc.BandOffsets[band] + PlainBytes(enc.BandBits[band]);
   enc.BandPlainBits.reset(new (std::nothrow) uint8_t[enc.BandOffsets[bands]]);
   if (!enc.BandPlainBits) return false;
-  const auto encodeBand = WideJpegVectors() ? EncodeBandWide : EncodeBand;
+  const auto encodeBand = WideVectorsInUse() ? EncodeBandWide : EncodeBand;
   ParallelBands(
       bands,
       [&](int begin, int end) {

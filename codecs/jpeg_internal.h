@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/huge_pages.h"
+#include "base/wide_vectors.h"
 
 namespace qvx {
 
@@ -192,12 +193,8 @@ void ConvertPixelRowWide(const uint8_t* row, int32_t width, int32_t bytesPerPixe
 // ForwardDctAan of the block whose row r is samples[r stride .. r stride + 7]; the result is
 // stored transposed: transposed[8 c + r] is element 8 r + c of ForwardDctAan's block.
 void ForwardDctAanWide(const float* samples, size_t stride, float* transposed);
-// The encoder uses the wide forms where the processor has AVX2 (and BMI1, BMI2 and LZCNT,
-// which the band coder's wide form is compiled for). For tests: false keeps it to the narrow
-// forms, true allows the wide ones where the processor has them; returns the previous setting.
-bool UseWideJpegVectors(bool allow);
-// Whether the encoder uses its wide forms.
-bool WideJpegVectors();
+// The encoder uses its wide forms where base/wide_vectors.h allows them (the band coder's
+// wide form is compiled for BMI1, BMI2 and LZCNT as well).
 // Fills the three coefficient arrays from the caller's pixel block and the symbol counts of
 // every band; false when the arrays cannot be allocated (jpeg_transform.cpp).
 bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel);
@@ -208,7 +205,7 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
 // acCounts; the first DC difference is taken from previousDc.
 void CountBlocks(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
                  int32_t previousDc, int64_t* dcCounts, int64_t* acCounts);
-// CountBlocks compiled for processors with the wide forms (see UseWideJpegVectors).
+// CountBlocks compiled for processors with the wide forms (see base/wide_vectors.h).
 void CountBlocksWide(const int16_t* coefficients, size_t firstBlock, size_t endBlock,
                      int32_t previousDc, int64_t* dcCounts, int64_t* acCounts);
 // Sums the band counts, builds the four tables, sets BandBits and returns the size in bytes

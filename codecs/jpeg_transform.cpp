@@ -79,14 +79,6 @@ int16_t* AllocateCoefficients(size_t entries) {
   return static_cast<int16_t*>(AllocateLargeBlock(entries * sizeof(int16_t)));
 }
 
-bool ProcessorHasWideForms() {
-  __builtin_cpu_init();  // this may run before the run-time library's own start-up
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
-}
-
-bool WideVectors = ProcessorHasWideForms();
-
 // The shuffles that put the quantised coefficients of ForwardDctAanWide's transposed order
 // into zigzag order. Output register p gets zigzag positions 16 p .. 16 p + 15; from source
 // row s (transposed positions 8 s .. 8 s + 7 as 16-bit values, in both 128-bit halves) it
@@ -201,16 +193,6 @@ void QuantizeBlock(const float* block, const JpegQuantTable& table, int16_t* coe
   }
 }
 
-bool UseWideJpegVectors(bool allow) {
-  const bool before = WideVectors;
-  WideVectors = allow && ProcessorHasWideForms();
-  return before;
-}
-
-bool WideJpegVectors() {
-  return WideVectors;
-}
-
 bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPerPixel) {
   const size_t entries = enc.BlockCount() * 64;
   for (auto& coefficients : enc.Coefficients) {
@@ -227,7 +209,7 @@ bool TransformComponents(JpegEncoder& enc, const uint8_t* pixels, int32_t bitsPe
                               ? 4 * static_cast<size_t>(enc.JpegWidth)
                               : (3 * static_cast<size_t>(enc.JpegWidth) + 3) & ~size_t{3};
   const PixelBlock src{pixels, enc.JpegWidth, enc.JpegHeight, bytesPerPixel, rowBytes};
-  const bool wide = WideVectors;
+  const bool wide = WideVectorsInUse();
   const ConvertRowFunction convert = wide ? ConvertPixelRowWide : ConvertPixelRow;
   const auto count = wide ? CountBlocksWide : CountBlocks;
   const TransposedMultipliers transposedTables[2] = {TransposeMultipliers(enc.QuantTables[0]),

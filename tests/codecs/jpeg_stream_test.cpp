@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/parallel.h"
+#include "base/wide_vectors.h"
 #include "codecs/jpeg_encoder.h"
 #include "codecs/jpeg_internal.h"
 #include "tests/codecs/jpeg_test_pictures.h"
@@ -271,7 +272,7 @@ TEST(JpegStream, AnyCoresAndEitherFormGiveTheSameBytes) {
       test::NoisePicture(260, 9, 4),
   };
   const int cores = WorkerCount();
-  const bool wideBefore = UseWideJpegVectors(true);
+  const bool wideBefore = UseWideVectors(true);
   for (const TestPicture& p : pictures) {
     const std::vector<uint8_t> rows24 = test::Rows24(p);
     for (int bits : {32, 24}) {
@@ -280,7 +281,7 @@ TEST(JpegStream, AnyCoresAndEitherFormGiveTheSameBytes) {
       for (int run = 0; run < 4; ++run) {
         const bool wide = run >= 2;
         const int workers = run % 2 ? std::max(cores, 4) : 1;
-        UseWideJpegVectors(wide);
+        UseWideVectors(wide);
         SetWorkerCount(workers);
         Bytes s;
         ASSERT_TRUE(EncodeJpeg(pixels, p.width, p.height, bits, 95, s).Ok());
@@ -295,7 +296,7 @@ TEST(JpegStream, AnyCoresAndEitherFormGiveTheSameBytes) {
     }
   }
   SetWorkerCount(cores);
-  UseWideJpegVectors(wideBefore);
+  UseWideVectors(wideBefore);
 }
 
 uint64_t Fnv1a(const Bytes& bytes) {

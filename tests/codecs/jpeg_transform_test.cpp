@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/rounding.h"
+#include "base/wide_vectors.h"
 #include "codecs/jpeg_internal.h"
 #include "tests/codecs/jpeg_test_pictures.h"
 
@@ -213,8 +214,8 @@ TEST(JpegTransform, TwentyFourBitRowsPaddedToFourBytes) {
 }
 
 bool ProcessorHasWideForms() {
-  const bool before = UseWideJpegVectors(true);
-  const bool has = UseWideJpegVectors(before);
+  const bool before = UseWideVectors(true);
+  const bool has = UseWideVectors(before);
   return has;
 }
 
