@@ -25,9 +25,6 @@
 namespace qvx {
 namespace {
 
-constexpr int kZrl = 0xF0;
-constexpr int kEob = 0x00;
-
 // The code of `symbol`, followed by the `extraBits` low bits of `value` (of value - 1 when it is
 // negative): at most 16 + 11 bits.
 template <bool Stuffed>
@@ -57,19 +54,9 @@ template <bool Stuffed>
   const int category = BitLength(difference);
   PutCoded(writer, dcTable, category, category, difference);
 
-  uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
-  int last = 0;
-  while (nonzero != 0) {
-    const int pos = std::countr_zero(nonzero);
-    nonzero &= nonzero - 1;
-    int run = pos - last - 1;
-    for (; run > 15; run -= 16)
-      PutCoded(writer, acTable, kZrl, 0, 0);
-    const int size = BitLength(block[pos]);
-    PutCoded(writer, acTable, run * 16 + size, size, block[pos]);
-    last = pos;
-  }
-  if (last != 63) PutCoded(writer, acTable, kEob, 0, 0);
+  ForEachAcSymbol(block, [&](int symbol, int size, int value) {
+    PutCoded(writer, acTable, symbol, size, value);
+  });
   index += 64;
 }
 

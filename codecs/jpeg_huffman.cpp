@@ -18,9 +18,6 @@
 namespace qvx {
 namespace {
 
-constexpr int kZrl = 0xF0;
-constexpr int kEob = 0x00;
-
 // CountBlocks, inlined into each of its forms.
 [[gnu::always_inline]] inline void CountSymbols(const int16_t* coefficients, size_t firstBlock,
                                                 size_t endBlock, int32_t previousDc,
@@ -30,18 +27,7 @@ constexpr int kEob = 0x00;
     ++dcCounts[BitLength(block[0] - previousDc)];
     previousDc = block[0];
 
-    uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
-    int last = 0;
-    while (nonzero != 0) {
-      const int pos = std::countr_zero(nonzero);
-      nonzero &= nonzero - 1;
-      int run = pos - last - 1;
-      for (; run > 15; run -= 16)
-        ++acCounts[kZrl];
-      ++acCounts[run * 16 + BitLength(block[pos])];
-      last = pos;
-    }
-    if (last != 63) ++acCounts[kEob];
+    ForEachAcSymbol(block, [acCounts](int symbol, int, int) { ++acCounts[symbol]; });
   }
 }
 

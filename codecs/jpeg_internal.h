@@ -110,6 +110,30 @@ inline uint64_t NonzeroMask(const int16_t* block) {
   return mask;
 }
 
+// The AC symbols of a zigzag block, in the order the scan codes them: a ZRL for each run of
+// 16 zeros before a non-zero coefficient, then that coefficient's run/size symbol, and an
+// EOB when the block ends in zeros. visit(symbol, size, value) for each; the statistics pass
+// counts them, the coding pass writes them.
+inline constexpr int kJpegZrl = 0xF0;
+inline constexpr int kJpegEob = 0x00;
+
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachAcSymbol(const int16_t* block, const Visit& visit) {
+  uint64_t nonzero = NonzeroMask(block) & ~uint64_t{1};
+  int last = 0;
+  while (nonzero != 0) {
+    const int pos = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    int run = pos - last - 1;
+    for (; run > 15; run -= 16)
+      visit(kJpegZrl, 0, 0);
+    const int size = BitLength(block[pos]);
+    visit(run * 16 + size, size, block[pos]);
+    last = pos;
+  }
+  if (last != 63) visit(kJpegEob, 0, 0);
+}
+
 struct JpegQuantTable {
   int32_t Q[64];          // quantiser values 1..255, zigzag order
   float Multipliers[64];  // s[c] s[r] / Q, zigzag order
