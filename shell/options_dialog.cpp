@@ -159,12 +159,14 @@ constexpr OptionsControl kControls[] = {
      WS_EX_STATICEDGE, kDefault, kDefault},
 };
 
-// Check boxes and the settings fields they show.
-struct CheckField {
+// A control and the settings field it shows.
+struct SettingsField {
   int id;
   int32_t SettingsRecord::*field;
 };
-constexpr CheckField kCheckFields[] = {
+
+// Check boxes.
+constexpr SettingsField kCheckFields[] = {
     {kOptionsRunAutoModeBox, &SettingsRecord::RunAutoMode},
     {kOptionsRunAutoRotateBox, &SettingsRecord::RunAutoRotate},
     {kOptionsSoundOffBox, &SettingsRecord::SoundOff},
@@ -174,11 +176,7 @@ constexpr CheckField kCheckFields[] = {
 };
 
 // Lists whose entry index (1-based) is the stored value.
-struct ListField {
-  int id;
-  int32_t SettingsRecord::*field;
-};
-constexpr ListField kListFields[] = {
+constexpr SettingsField kListFields[] = {
     {kOptionsCompileList, &SettingsRecord::CompileMode},
     {kOptionsFisheyeModeList, &SettingsRecord::FisheyeMode},
     {kOptionsViewerSizeList, &SettingsRecord::ViewerSizeIndex},
@@ -267,9 +265,9 @@ void FillOptionsDialog(Window dialog) {
   SetWindowText(Item(dialog, kOptionsLensField), FormatOptionsFloat(Settings.LensDistance));
   SetCurSel(Item(dialog, kOptionsSeamList), Settings.SeamSizeIndex);
   Engine.SeamSize = SeamSizeShown(dialog);
-  for (const ListField& l : kListFields)
+  for (const SettingsField& l : kListFields)
     SetCurSel(Item(dialog, l.id), Settings.*l.field - 1);
-  for (const CheckField& c : kCheckFields) {
+  for (const SettingsField& c : kCheckFields) {
     const Window box = Item(dialog, c.id);
     if (box != kNoWindow) SetCheck(box, Settings.*c.field != 0 ? BST_CHECKED : BST_UNCHECKED);
   }
@@ -293,10 +291,10 @@ void ReadOptionsDialog(Window dialog) {
     if (panel != kNoWindow) SetCurSel(GetDlgItem(panel, kToolsSeamList), Settings.SeamSizeIndex);
   }
 
-  for (const ListField& l : kListFields)
+  for (const SettingsField& l : kListFields)
     Settings.*l.field = GetCurSel(Item(dialog, l.id)) + 1;
   // A box the build leaves out (the drum box, with two fisheyes) keeps its field.
-  for (const CheckField& c : kCheckFields) {
+  for (const SettingsField& c : kCheckFields) {
     const Window box = Item(dialog, c.id);
     if (box != kNoWindow) Settings.*c.field = GetCheck(box) == BST_CHECKED ? 1 : 0;
   }
