@@ -10,6 +10,7 @@
 #include "engine/compose.h"
 #include "engine/state.h"
 #include "engine/work_images.h"
+#include "tests/support/pixel_cells.h"
 
 namespace qvx::test {
 
@@ -54,11 +55,6 @@ inline void FillNoise(PixelImage& image, uint32_t seed) {
       v.At(c, r) = state;
     }
   }
-}
-
-// The whole allocation of an image, spare rows included.
-inline std::vector<uint32_t> Cells(const PixelImage& image) {
-  return std::vector<uint32_t>(image.FirstPixel(), image.FirstPixel() + image.CellCount());
 }
 
 }  // namespace qvx::test

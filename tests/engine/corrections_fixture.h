@@ -11,6 +11,7 @@
 #include "base/pixel_image.h"
 #include "engine/state.h"
 #include "engine/work_images.h"
+#include "tests/support/pixel_cells.h"
 
 namespace qvx::test {
 
@@ -39,11 +40,6 @@ inline void FillRandom(PixelImage& image, uint32_t seed) {
   uint32_t* p = image.FirstPixel();
   for (size_t i = 0; i < static_cast<size_t>(image.Width()) * image.Height(); ++i)
     p[i] = random();
-}
-
-// Every cell, spare rows included.
-inline std::vector<uint32_t> Cells(const PixelImage& image) {
-  return {image.FirstPixel(), image.FirstPixel() + image.CellCount()};
 }
 
 // Pixel (c, r), 0-based.

@@ -36,10 +36,7 @@ TEST(GoldenPanorama, ThreeShotDemoSetStitchesToItsRecordedHash) {
   Variant.FisheyeCount = 3;
   Settings = BuiltInSettings(folder.Path());
   Settings.RunAutoPosition = 1;
-  test::FisheyeLens lens = test::CentredLens(600);
-  lens.centreX += 70;
-  lens.centreY -= 3;
-  lens.verticalSqueeze = Settings.DistanceVert;
+  const test::FisheyeLens lens = test::OffCentreLens(600, Settings.DistanceVert);
   const PixelImage pattern = test::MakeEquirectPattern(1200);
   const std::vector<std::string> files =
       test::WriteFisheyeSet(folder.Path(), "golden", pattern, lens, 3, test::ShotFormat::Tiff);

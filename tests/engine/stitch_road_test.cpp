@@ -30,10 +30,7 @@ TEST(StitchRoad, ThreeShotSetComesBackAsItsPattern) {
   Variant.FisheyeCount = 3;
   Settings = BuiltInSettings(folder.Path());
   Settings.RunAutoPosition = 1;
-  test::FisheyeLens lens = test::CentredLens(600);
-  lens.centreX += 70;
-  lens.centreY -= 3;
-  lens.verticalSqueeze = Settings.DistanceVert;  // the lens the built-in distances assume
+  const test::FisheyeLens lens = test::OffCentreLens(600, Settings.DistanceVert);
   const PixelImage pattern = test::MakeEquirectPattern(1200);
   const std::vector<std::string> files =
       test::WriteFisheyeSet(folder.Path(), "set", pattern, lens, 3, test::ShotFormat::Jpeg, 95);
@@ -67,10 +64,9 @@ TEST(StitchRoad, ThreeShotSetComesBackAsItsPattern) {
 TEST(StitchRoad, AUsersSettingsFileReplacesTheBuiltInValues) {
   test::ScratchFolder folder;
   Variant.FisheyeCount = 3;
-  test::FisheyeLens lens = test::CentredLens(600);
-  lens.centreX += 70;  // the square's left edge at 470 - 300 = 170
-  lens.centreY -= 3;   // its top edge at 600 - 297 - 300 = 3
-  lens.verticalSqueeze = 1.06;
+  // The square on this circle has its left edge at 470 - 300 = 170 and its top edge at
+  // 600 - 297 - 300 = 3.
+  const test::FisheyeLens lens = test::OffCentreLens(600, 1.06);
   const PixelImage pattern = test::MakeEquirectPattern(1200);
   const std::vector<std::string> files =
       test::WriteFisheyeSet(folder.Path(), "set", pattern, lens, 3, test::ShotFormat::Jpeg, 95);
@@ -92,7 +88,9 @@ TEST(StitchRoad, AUsersSettingsFileReplacesTheBuiltInValues) {
     test::RecordingHost host;
     Settings = BuiltInSettings(folder.Path());
     Settings.RunAutoPosition = 1;
-    if (!settingsFile.empty()) EXPECT_EQ(test::UseSettingsFile(settingsFile), "");
+    if (!settingsFile.empty()) {
+      EXPECT_EQ(test::UseSettingsFile(settingsFile), "");
+    }
     EXPECT_TRUE(test::LoadSet(files));
     test::StitchLoadedSet();
     return test::BandPsnr(Engine.Panorama, pattern, 100, 499);

@@ -390,10 +390,7 @@ double ColumnsPsnr(const PixelImage& pattern, int x0, int x1, int shift, int fir
 TEST_F(TwoFisheyes, RenderedTwoShotSetComesBackAsItsPattern) {
   test::ScratchFolder folder;
   Settings = BuiltInSettings(folder.Path());
-  test::FisheyeLens lens = test::CentredLens(600);
-  lens.centreX += 70;
-  lens.centreY -= 3;
-  lens.verticalSqueeze = Settings.DistanceVert;
+  const test::FisheyeLens lens = test::OffCentreLens(600, Settings.DistanceVert);
   // The square on the circle by hand, with the true lens value: the detection of this
   // build widens the diameter of two shots by 8 %, which a rendered lens does not need.
   Settings.RunAutoPosition = 0;

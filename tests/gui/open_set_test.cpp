@@ -22,6 +22,7 @@
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/stitcher_fixture.h"
 #include "tests/support/fisheye_set.h"
+#include "tests/support/pixel_cells.h"
 
 namespace qvx::test {
 namespace {
@@ -35,11 +36,6 @@ std::vector<std::string> WriteSet(const std::string& folder, const std::string& 
                                   int height = 240) {
   const PixelImage pattern = MakeEquirectPattern(2 * height);
   return WriteFisheyeSet(folder, stem, pattern, CentredLens(height), 3, ShotFormat::Jpeg);
-}
-
-std::vector<uint32_t> Cells(const PixelImage& image) {
-  if (image.Empty()) return {};
-  return std::vector<uint32_t>(image.FirstPixel(), image.FirstPixel() + image.CellCount());
 }
 
 TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {

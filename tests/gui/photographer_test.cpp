@@ -115,10 +115,7 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
   // The circle sits off the middle of the frame, as a lens on an adapter puts it, where
   // the detection's margins find it in so small a frame; the lens squeezes the vertical as
   // the built-in distances assume.
-  FisheyeLens lens = CentredLens(kShotHeight);
-  lens.centreX += 70;
-  lens.centreY -= 3;
-  lens.verticalSqueeze = BuiltInSettings("").DistanceVert;
+  const FisheyeLens lens = OffCentreLens(kShotHeight, BuiltInSettings("").DistanceVert);
   const PixelImage pattern = MakeEquirectPattern(2 * kShotHeight);
   const std::vector<std::string> set =
       WriteFisheyeSet(shots.Path(), "img", pattern, lens, 3, ShotFormat::Jpeg);

@@ -81,10 +81,7 @@ TEST_F(StitcherTest, TwoFisheyeBuildShowsItsOwnTexts) {
 TEST_F(StitcherTest, APhotographerStitchesATwoShotSetAndSavesItsFrame) {
   Variant.FisheyeCount = 2;
   ScratchFolder shots, saved;
-  FisheyeLens lens = CentredLens(600);
-  lens.centreX += 70;
-  lens.centreY -= 3;
-  lens.verticalSqueeze = BuiltInSettings("").DistanceVert;
+  const FisheyeLens lens = OffCentreLens(600, BuiltInSettings("").DistanceVert);
   const PixelImage pattern = MakeEquirectPattern(1200);
   const std::vector<std::string> set =
       WriteFisheyeSet(shots.Path(), "img", pattern, lens, 2, ShotFormat::Jpeg);

@@ -33,6 +33,7 @@
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/stitcher_fixture.h"
 #include "tests/support/fisheye_set.h"
+#include "tests/support/pixel_cells.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
@@ -53,10 +54,6 @@ Window On(int panel, int id) {
 }
 void ClickOn(int panel, int id) {
   Click(On(panel, id));
-}
-
-std::vector<uint32_t> Cells(const PixelImage& image) {
-  return std::vector<uint32_t>(image.FirstPixel(), image.FirstPixel() + image.CellCount());
 }
 
 // The one panel on the screen, 0 when none or several are.

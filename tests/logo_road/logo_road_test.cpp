@@ -124,10 +124,7 @@ TEST_F(LogoRoadTest, ABandMadeByEmblemerIsStampedOverTheNadirOfTheSavedPanorama)
   ASSERT_EQ(band.height, 322);
   ui::ResetUi();
 
-  FisheyeLens lens = CentredLens(kShotHeight);
-  lens.centreX += 70;
-  lens.centreY -= 3;
-  lens.verticalSqueeze = BuiltInSettings("").DistanceVert;
+  const FisheyeLens lens = OffCentreLens(kShotHeight, BuiltInSettings("").DistanceVert);
   ASSERT_EQ(WriteFisheyeSet(shots.Path(), "img", MakeEquirectPattern(2 * kShotHeight), lens, 3,
                             ShotFormat::Jpeg)
                 .size(),

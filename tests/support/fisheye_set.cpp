@@ -129,6 +129,14 @@ FisheyeLens CentredLens(int height) {
   return lens;
 }
 
+FisheyeLens OffCentreLens(int height, double verticalSqueeze) {
+  FisheyeLens lens = CentredLens(height);
+  lens.centreX += 70;
+  lens.centreY -= 3;
+  lens.verticalSqueeze = verticalSqueeze;
+  return lens;
+}
+
 std::vector<double> SetYaws(int count) {
   return count == 2 ? std::vector<double>{0, 180} : std::vector<double>{0, 120, 240};
 }

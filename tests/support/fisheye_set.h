@@ -51,6 +51,11 @@ struct FisheyeLens {
 
 // A 4:3 frame `height` high with the circle in its middle, 0.967 x height across.
 FisheyeLens CentredLens(int height);
+// The same circle 70 pixels right of the middle and 3 below it, as a lens on an adapter
+// puts it: in frames as small as the tests' the detection's margins (left edges searched
+// from column 150, right edges up to W - 10) find the circle only off the middle. Vertical
+// offsets are squeezed by `verticalSqueeze`.
+FisheyeLens OffCentreLens(int height, double verticalSqueeze);
 
 // One shot of the camera turned to `yawDegrees`, frame-sized, lower bound 0, five spare
 // rows (as decoded pictures are). Every pixel is the mean of supersample x supersample
