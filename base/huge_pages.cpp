@@ -152,26 +152,26 @@ void* AllocateMapped(size_t bytes, bool staggered, bool& fresh) {
   return block != nullptr ? block : MapFresh(store, bytes, staggered);
 }
 
-// Releases a large block: kept for reuse, or given back to the system at once.
-void ReleaseMapped(void* block, bool keep) {
+// Releases a large block of the store: kept for reuse, or given back to the system at once.
+// False when the block is not one of the store's.
+bool ReleaseMapped(void* block, bool keep) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(block) & ~(kHugePageBytes - 1);
   BlockStore& store = Store();
   std::lock_guard<std::mutex> lock(store.mutex);
   auto it = std::find_if(store.handedOut.begin(), store.handedOut.end(),
                          [begin](const Mapping& m) { return m.begin == begin; });
-  assert(it != store.handedOut.end() &&
-         "a large block is released once, by the call that matches its allocation");
-  if (it == store.handedOut.end()) return;
+  if (it == store.handedOut.end()) return false;
   const Mapping m = *it;
   store.handedOut.erase(it);
   if (!keep) {
     munmap(reinterpret_cast<void*>(m.begin), m.size);
-    return;
+    return true;
   }
   store.kept.push_back(m);
   store.keptBytes += m.size;
   while (store.kept.size() > kMaxKept)
     GiveBack(store, 0);
+  return true;
 }
 
 }  // namespace
@@ -190,7 +190,9 @@ void FreeZeroedBlock(void* block, size_t bytes) {
     std::free(block);
     return;
   }
-  ReleaseMapped(block, true);
+  const bool released = ReleaseMapped(block, true);
+  assert(released && "a large block is released once, with the size it was allocated at");
+  (void)released;
 }
 
 void ZeroTouchedPages(void* block, size_t bytes) {
@@ -229,20 +231,9 @@ void* AllocateLargeBlock(size_t bytes) {
 }
 
 void FreeLargeBlock(void* block) {
-  if (block == nullptr) return;
-  const auto address = reinterpret_cast<uintptr_t>(block);
-  bool mapped = false;
-  {
-    BlockStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    mapped = std::any_of(store.handedOut.begin(), store.handedOut.end(),
-                         [address](const Mapping& m) { return m.begin == address; });
-  }
-  if (!mapped) {
-    std::free(block);
-    return;
-  }
-  ReleaseMapped(block, false);
+  // A block of the store starts on its mapping's huge-page boundary; one from malloc never
+  // lies in a mapping of the store.
+  if (block != nullptr && !ReleaseMapped(block, false)) std::free(block);
 }
 
 size_t KeptBlockBytes() {
