@@ -1,6 +1,6 @@
 // The demo sets that scripts/run writes (bench/make_fisheye_set, frames 1200 high): the
 // circle detection of each build reads the lens value that fits its demo, and the
-// two-shot demo stitched with the value its detection reads has no dark seams.
+// two-shot demo stitches without black in its seams around the horizon.
 
 #include <gtest/gtest.h>
 
@@ -63,34 +63,44 @@ class TwoShotDemo : public ::testing::Test {
   SettingsRecord saved_;
 };
 
-// With auto-lock on, every column of both seams shows the scene: no pixel of the horizon
-// band is as dark as the black around the circles, which the seams took in when the
-// detection read the demo too high.
-TEST_F(TwoShotDemo, StitchedOnTheDetectedCircleItHasNoDarkSeams) {
+// Every column of both seams shows the scene, up to 40 degrees above and below the horizon
+// with the lens value the detection reads (auto-lock on), up to 50 with the built-in one:
+// no pixel there is as dark as the black around the circles, which the seams took in
+// over their whole height when the detection read the demo 6.5 % high. (Nearer the
+// zenith and the nadir the seams ask more than 180 degrees of a lens of 184, which no lens
+// value gives.)
+TEST_F(TwoShotDemo, ItsSeamsShowNoBlackAroundTheHorizon) {
   test::ScratchFolder folder;
-  Settings = BuiltInSettings(folder.Path());
-  Settings.RunAutoPosition = 1;
   const std::vector<std::string> files =
       test::WriteFisheyeSet(folder.Path(), "shot", test::MakeEquirectPattern(2 * kDemoHeight),
                             GrainyDemoLens(2), 2, test::ShotFormat::Tiff);
   ASSERT_EQ(files.size(), 2u);
-  ASSERT_TRUE(test::LoadSet(files));
-  test::StitchLoadedSet();
-
   // The pattern's darkest pixels, on its grid lines, keep about 20 in every channel.
   auto dark = [](uint32_t cell) {
     return (cell >> 16 & 255) < 12 && (cell >> 8 & 255) < 12 && (cell & 255) < 12;
   };
-  const int s = Engine.FisheyeSize;
-  const int overlap = Engine.HalfSize - Engine.Rect2X;
-  const int seamStarts[2] = {Engine.Rect2X, Engine.Rect1LeftHalfX};
-  int darkCells = 0;
-  for (int seamStart : seamStarts) {
-    for (int y = s / 3; y <= 2 * s / 3; ++y)
-      for (int x = seamStart; x <= seamStart + overlap; ++x)
-        darkCells += dark(Engine.Panorama.At(x, y));
+  struct Case {
+    int autoLock;
+    int degrees;  // the band checked, above and below the horizon
+  } cases[] = {{1, 40}, {0, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autoLock);
+    Settings = BuiltInSettings(folder.Path());
+    Settings.RunAutoPosition = c.autoLock;
+    ASSERT_TRUE(test::LoadSet(files));
+    test::StitchLoadedSet();
+
+    const int s = Engine.FisheyeSize;
+    const int overlap = Engine.HalfSize - Engine.Rect2X;
+    const int band = s * c.degrees / 180;
+    int darkCells = 0;
+    for (int seamStart : {Engine.Rect2X, Engine.Rect1LeftHalfX}) {
+      for (int y = s / 2 - band; y <= s / 2 + band; ++y)
+        for (int x = seamStart; x <= seamStart + overlap; ++x)
+          darkCells += dark(Engine.Panorama.At(x, y));
+    }
+    EXPECT_EQ(darkCells, 0) << "lens " << Settings.LensDistance;
   }
-  EXPECT_EQ(darkCells, 0) << "detected lens " << Engine.DetectedLens;
 }
 
 }  // namespace

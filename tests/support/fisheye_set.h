@@ -62,14 +62,18 @@ FisheyeLens OffCentreLens(int height, double verticalSqueeze);
 // The lens of the demo set of `fisheyes` shots (bench/make_fisheye_set), frames `height`
 // high. Three shots: CentredLens, which the three-fisheye build fits with its built-in lens
 // value 0.967. Two shots: as a rig of two shots 180 degrees apart takes them, a lens of 184
-// degrees whose circle is 0.89 x height across. A two-fisheye rectangle spans 189.5 degrees;
-// this lens leaves black only in the outer 2.7 degrees of each side, little more than the
-// seams (".25": a quarter of the 9.5-degree overlap) take from the other shot. The built-in
-// 0.967 fits it, and the two-fisheye detection, which widens the diameter it finds by 8 %
-// (2.16 / 2), reads it about 2 % high in frames 1200 high, as the three-fisheye detection
-// reads CentredLens. CentredLens itself reads 6.5 % high there: its fitting value is 1.000,
-// and the 8 %, made for a lens of about 185 degrees, lifts the reading past 1, where the
-// lens factor steps up from 0.95 L to 29/30 L.
+// degrees whose circle is 0.89 x height across. The built-in 0.967 fits it, and the
+// two-fisheye detection, which widens the diameter it finds by 8 % (2.16 / 2), reads it
+// about 2 % high in frames 1200 high, as the three-fisheye detection reads CentredLens.
+// CentredLens itself reads 6.5 % high there: its fitting value is 1.000, and the 8 %, made
+// for a lens of about 185 degrees, lifts the reading past 1, where the lens factor steps up
+// from 0.95 L to 29/30 L.
+// A two-fisheye rectangle spans 189.5 degrees, so its sides lie 94.7 degrees from the
+// shot's axis at every height. Around the horizon the seams take the outer 2.4 degrees from
+// the other shot, and this lens leaves their overlap free of black; towards the zenith and
+// the nadir they reach beyond its 92 degrees: the seams show black from about 50 degrees
+// of latitude at 0.967, and from about 45 at the detected value, whose 8 % shrinks any
+// sharp-edged circle to about 95 % of the rectangle's width.
 FisheyeLens DemoLens(int height, int fisheyes);
 
 // The lens value with which the build of `fisheyes` shots maps `lens` exactly (frames as
