@@ -4,9 +4,11 @@
 //   make_fisheye_set --fisheyes 3|2 --height H --out FOLDER [--tif]
 //
 // Writes FOLDER/shot_0001.jpg (or .tif), _0002, ... : 4:3 frames H high, the circle in the
-// middle, 0.967 H across, covering 180 / 0.95 degrees, at the yaws of the set, with sensor
-// grain that gives the JPEG files (quality 92) about the size of a camera's. Prints the
-// files and the true circle (centre as a pixel index from the left and from the bottom).
+// middle, at the yaws of the set, with sensor grain that gives the JPEG files (quality 92)
+// about the size of a camera's. The lens is the demo's (DemoLens): for three shots a circle
+// 0.967 H across covering 180 / 0.95 degrees, for two a circle 0.89 H across covering 184
+// degrees. Prints the files, the true circle (centre as a pixel index from the left and
+// from the bottom) and the lens value that fits the set in the stitcher of its count.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
   }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  qvx::test::FisheyeLens lens = qvx::test::CentredLens(height);
+  qvx::test::FisheyeLens lens = qvx::test::DemoLens(height, fisheyes);
   lens.grain = 12;
   const qvx::PixelImage pattern = qvx::test::MakeEquirectPattern(2 * height);
   const auto files =
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
   std::printf("circle x: %.1f\n", lens.centreX - 0.5);
   std::printf("circle y: %.1f\n", lens.centreY - 0.5);
   std::printf("diameter: %.1f\n", lens.diameter);
-  std::printf("lens: %.3f\n", lens.diameter / lens.frameHeight);
+  std::printf("lens: %.3f\n", qvx::test::FittingLensValue(lens, fisheyes));
   std::printf("field of view: %.2f\n", lens.fieldOfView);
   return 0;
 }

@@ -137,6 +137,22 @@ FisheyeLens OffCentreLens(int height, double verticalSqueeze) {
   return lens;
 }
 
+FisheyeLens DemoLens(int height, int fisheyes) {
+  FisheyeLens lens = CentredLens(height);
+  if (fisheyes == 2) {
+    lens.diameter = 0.89 * height;
+    lens.fieldOfView = 184;
+  }
+  return lens;
+}
+
+double FittingLensValue(const FisheyeLens& lens, int fisheyes) {
+  const double span = fisheyes == 2 ? 360 / 1.9 : 180;
+  const double factor = lens.diameter / lens.frameHeight * span / lens.fieldOfView;
+  if (factor < 0.95) return factor / 0.95;
+  return std::max(1.0, factor * 30 / 29);
+}
+
 std::vector<double> SetYaws(int count) {
   return count == 2 ? std::vector<double>{0, 180} : std::vector<double>{0, 120, 240};
 }

@@ -21,7 +21,9 @@
 // pixel at r pixels from the centre thus sees q = r pi / (f S): the circle of diameter
 // L S covers pi / 0.95 radians, 180 / 0.95 degrees, whatever L is (below 1). Shots with
 // diameter = L x S (S the frame height), fov = 180 / 0.95 and a vertical squeeze equal to
-// the vertical distance fit the model exactly.
+// the vertical distance fit the three-fisheye build exactly. The two-fisheye build shows a
+// full turn in 1.9 S columns, so its rectangles must span 360 / 1.9 degrees, not 180, for
+// the seams to meet: the lens value that fits its shots is 1 / 0.95 larger (FittingLensValue).
 #pragma once
 
 #include <string>
@@ -56,6 +58,29 @@ FisheyeLens CentredLens(int height);
 // from column 150, right edges up to W - 10) find the circle only off the middle. Vertical
 // offsets are squeezed by `verticalSqueeze`.
 FisheyeLens OffCentreLens(int height, double verticalSqueeze);
+
+// The lens of the demo set of `fisheyes` shots (bench/make_fisheye_set), frames `height`
+// high. Three shots: CentredLens, which the three-fisheye build fits with its built-in lens
+// value 0.967. Two shots: as a rig of two shots 180 degrees apart takes them, a lens of 184
+// degrees whose circle is 0.89 x height across. The built-in 0.967 fits it, and the
+// two-fisheye detection, which widens the diameter it finds by 8 % (2.16 / 2), reads it
+// about 2 % high in frames 1200 high, as the three-fisheye detection reads CentredLens.
+// CentredLens itself reads 6.5 % high there: its fitting value is 1.000, and the 8 %, made
+// for a lens of about 185 degrees, lifts the reading past 1, where the lens factor steps up
+// from 0.95 L to 29/30 L.
+// A two-fisheye rectangle spans 189.5 degrees, so its sides lie 94.7 degrees from the
+// shot's axis at every height. Around the horizon the seams take the outer 2.4 degrees from
+// the other shot, and this lens leaves their overlap free of black; towards the zenith and
+// the nadir they reach beyond its 92 degrees: the seams show black from about 50 degrees
+// of latitude at 0.967, and from about 45 at the detected value, whose 8 % shrinks any
+// sharp-edged circle to about 95 % of the rectangle's width.
+FisheyeLens DemoLens(int height, int fisheyes);
+
+// The lens value with which the build of `fisheyes` shots maps `lens` exactly (frames as
+// high as the cut square, no squeeze): the one whose lens factor gives a rectangle the span
+// that the build's panorama width asks of it (180 degrees, or 360 / 1.9 with two fisheyes).
+// 1 where the factor needed lies between 0.95 and 29/30, which no lens value gives.
+double FittingLensValue(const FisheyeLens& lens, int fisheyes);
 
 // One shot of the camera turned to `yawDegrees`, frame-sized, lower bound 0, five spare
 // rows (as decoded pictures are). Every pixel is the mean of supersample x supersample
