@@ -242,4 +242,11 @@ size_t KeptBlockBytes() {
   return store.keptBytes;
 }
 
+void ReleaseKeptBlocks() {
+  BlockStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  while (!store.kept.empty())
+    GiveBack(store, store.kept.size() - 1);
+}
+
 }  // namespace qvx

@@ -43,4 +43,8 @@ void FreeLargeBlock(void* block);
 // again at once.
 size_t KeptBlockBytes();
 
+// Gives every kept block back to the system: the store is then as at program start, with
+// only the blocks handed out and not yet released. For tests that count on what is kept.
+void ReleaseKeptBlocks();
+
 }  // namespace qvx

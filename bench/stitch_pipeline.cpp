@@ -10,10 +10,12 @@
 // stage's line adds the processor time of all its threads and the part of it spent in the
 // kernel (mostly handing out fresh pages).
 //
-// Without --settings the built-in settings are used with auto-lock on (the square centred
-// on the detected circle) in the automatic mode. With it, a user's 608-byte settings file
-// decides, as QVX.INI does at start: the cut square, the lens, the distances, auto-lock,
-// the seam size and the automatic mode. A file of another length is refused.
+// Without --settings the built-in settings are used as the program starts with them (the
+// seam size of their seam index: ".40" with three fisheyes, ".25" with two), with auto-lock
+// on (the square centred on the detected circle) in the automatic mode. With it, a user's
+// 608-byte settings file decides, as QVX.INI does at start: the cut square, the lens, the
+// distances, auto-lock, the seam size and the automatic mode. A file of another length is
+// refused.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
   }
 
   qvx::Variant.FisheyeCount = fisheyes;
-  qvx::Settings = qvx::BuiltInSettings(std::filesystem::current_path().string());
+  qvx::test::UseBuiltInSettings(std::filesystem::current_path().string());
   qvx::Settings.RunAutoPosition = 1;
   if (!settings.empty()) {
     const std::string refused = qvx::test::UseSettingsFile(settings);

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/seam_list.h"
+#include "engine/state.h"
+
 namespace qvx {
 
 static_assert(sizeof(SettingsRecord) == kSettingsRecordSize, "the settings file is 608 bytes");
@@ -62,6 +65,11 @@ SettingsRecord BuiltInSettings(const std::string& currentFolder) {
   r.TooltipsOn = 1;
   r.Reserved604 = 0;
   return r;
+}
+
+void ApplyStartupSettings() {
+  Engine.SeamSize = SeamSizeOfIndex(Settings.SeamSizeIndex);
+  if (Variant.FisheyeCount == 2) Settings.DrumImages = 0;
 }
 
 std::string SettingsText(const char (&field)[kSettingsTextSize]) {

@@ -48,6 +48,13 @@ extern SettingsRecord DefaultSettings;
 // The built-in values; both folder texts get `currentFolder` (cut to 259 characters).
 SettingsRecord BuiltInSettings(const std::string& currentFolder);
 
+// What the stitcher takes from `Settings` at start-up, once the record is read (the
+// built-in one or a settings file's): Engine.SeamSize becomes the size of its seam index
+// in the build's seam list (0 for an index outside it), the entry the tools panels then
+// select; the two-fisheye build turns drum pictures off, whatever the record held. The
+// programs' start-up and the headless road both start through it.
+void ApplyStartupSettings();
+
 // A text field as a string: the bytes up to the first zero, never beyond the field.
 std::string SettingsText(const char (&field)[kSettingsTextSize]);
 // Stores `text` into a text field: its first 259 characters and a zero; the bytes after

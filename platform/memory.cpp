@@ -11,7 +11,7 @@
 namespace qvx::platform {
 namespace {
 
-std::atomic<int64_t> test_limit{-1};
+std::atomic<int64_t> test_figure{-1};
 
 // The first number of a file, or -1 (a missing file, "max").
 int64_t FirstNumberOf(const std::string& path) {
@@ -68,6 +68,7 @@ void CutByLimit(int64_t& room, int resource, int64_t heldBytes) {
 }  // namespace
 
 int64_t AvailableMemoryBytes() {
+  if (const int64_t figure = test_figure.load(); figure >= 0) return figure;
   int64_t room = MemAvailable();
   const int64_t page = sysconf(_SC_PAGESIZE);
   int64_t totalPages = 0, dataPages = 0;
@@ -75,12 +76,11 @@ int64_t AvailableMemoryBytes() {
   CutByLimit(room, RLIMIT_AS, totalPages * page);
   CutByLimit(room, RLIMIT_DATA, dataPages * page);
   Cut(room, ControlGroupRoom());
-  Cut(room, test_limit.load());
   return room;
 }
 
-void SetMemoryLimitForTesting(int64_t bytes) {
-  test_limit = bytes < 0 ? -1 : bytes;
+void SetAvailableMemoryForTesting(int64_t bytes) {
+  test_figure = bytes < 0 ? -1 : bytes;
 }
 
 }  // namespace qvx::platform

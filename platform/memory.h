@@ -11,7 +11,8 @@ namespace qvx::platform {
 // and the control group's memory.max less its memory.current. -1 when none is known.
 int64_t AvailableMemoryBytes();
 
-// For tests: a further limit on what AvailableMemoryBytes reports; -1 lifts it.
-void SetMemoryLimitForTesting(int64_t bytes);
+// For tests: AvailableMemoryBytes reports exactly `bytes`, whatever the machine has free;
+// -1 goes back to measuring.
+void SetAvailableMemoryForTesting(int64_t bytes);
 
 }  // namespace qvx::platform

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,46 @@ WrittenRun WrittenPixels(int dstSize, int srcSize, float scale) {
     run.last = i;
   }
   return run;
+}
+
+// Strip cells the resampler leaves unwritten take the nearest written cell of their
+// column: under the band's bottom row and above its top rows lie pixels whose 4 x 4 block
+// leaves the picture, and stamped as they are they would draw black lines across the
+// panorama. A column's written cells are one run: its own rows' pixels (`rows`, where
+// `columns` holds it) and, in its first four columns, the overrun of the row below (rows
+// one higher, where `columns` holds the column W further on). Cells below a column's run
+// take its lowest cell, cells above take its highest; every written cell stays as it is.
+void FillUnwrittenRows(uint32_t* strip, size_t stripCells, int width, WrittenRun rows,
+                       WrittenRun columns) {
+  if (rows.last < rows.first || stripCells == 0) return;
+  constexpr int kNone = -1;
+  std::vector<int> lowest(static_cast<size_t>(width), kNone), highest(lowest);
+  int fillBelow = 0, fillAboveFrom = std::numeric_limits<int>::max(), lastRow = 0;
+  for (int x = 0; x < width && static_cast<size_t>(x) < stripCells; ++x) {
+    const bool own = columns.Holds(x);
+    const bool overrun = x < 4 && columns.Holds(x + width);
+    if (!own && !overrun) continue;
+    const int top = static_cast<int>((stripCells - 1 - static_cast<size_t>(x)) / width);
+    const int low = own ? rows.first : rows.first + 1;
+    if (low > top) continue;
+    lowest[x] = low;
+    highest[x] = std::min(overrun ? rows.last + 1 : rows.last, top);
+    fillBelow = std::max(fillBelow, lowest[x]);
+    fillAboveFrom = std::min(fillAboveFrom, highest[x] + 1);
+    lastRow = std::max(lastRow, top);
+  }
+  auto fillRow = [&](int y) {
+    uint32_t* out = strip + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width && static_cast<size_t>(y) * width + x < stripCells; ++x) {
+      if (lowest[x] == kNone) continue;
+      if (y < lowest[x]) out[x] = strip[static_cast<size_t>(lowest[x]) * width + x];
+      if (y > highest[x]) out[x] = strip[static_cast<size_t>(highest[x]) * width + x];
+    }
+  };
+  for (int y = 0; y < fillBelow; ++y)
+    fillRow(y);
+  for (int y = std::max(fillAboveFrom, fillBelow); y <= lastRow; ++y)
+    fillRow(y);
 }
 
 }  // namespace
@@ -140,6 +181,7 @@ void BuildLogoStrip() {
       }
     }
   });
+  FillUnwrittenRows(strip, stripCells, width, bandRowsWritten, columns);
   Logo.LogoStrip.resize(static_cast<size_t>(stripBytes));
   Logo.StripPanoramaWidth = width;
   Logo.StripPanoramaHeight = height;

@@ -48,7 +48,9 @@ void ApplyLogo();
 // Scales the band picture to the present panorama into LogoStrip, without recomposing.
 // The band is LogoHeight / s rows high (a nearest-integer byte count, so the last row is
 // usually partial); a band taller than the panorama is made exactly as high as the
-// panorama, with the picture's middle rows at its middle.
+// panorama, with the picture's middle rows at its middle. Every row of the strip shows
+// the band: the cells the resampler cannot write (the bottom row and the top rows, whose
+// 4 x 4 blocks leave the picture) take the nearest written cell of their column.
 void BuildLogoStrip();
 
 // Copies LogoStrip byte for byte over the panorama from its first pixel on; a strip made

@@ -2,7 +2,9 @@
 // the folders, the command guards and the display mode found at start-up.
 //
 // One instance, `Shell`, lives for the whole run; `ResetShellState` brings it back to the
-// state before start-up, so every test starts clean. Tables are indexed 1..4 as the
+// state before start-up, together with what the "Load fisheye set" dialog remembers
+// between openings (set_dialog.h: the list position, the naming mode), so every test
+// starts clean. Tables are indexed 1..4 as the
 // program counts its main windows: 1 the main window, 2 the work view "Main rect window",
 // 3 the "[360] panoramic viewer"; entries 0 and 4 stay empty.
 #pragma once
@@ -85,7 +87,8 @@ struct ShellState {
 
 extern ShellState Shell;
 
-// Back to the state before start-up (window handles forgotten, not destroyed).
+// Back to the state before start-up (window handles forgotten, not destroyed), the set
+// dialog's remembered state included.
 void ResetShellState();
 
 }  // namespace qvx

@@ -119,7 +119,7 @@ int StitcherMain(const std::string& programFolder) {
   Shell.LogoFolder = WithOneTrailingSlash(currentFolder);
   ReadStartupSettingsFile();
   TakeFisheyeFolderFromSettings();
-  if (Variant.FisheyeCount == 2) Settings.DrumImages = 0;
+  ApplyStartupSettings();
   Engine.ClearLogicRadius = 150;
 
   // 8. The start screen; its close box ends the program here.

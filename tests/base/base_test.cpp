@@ -125,10 +125,12 @@ TEST(PixelImage, AllocatingAgainZeroFillsWhetherTheBlockIsKeptOrNot) {
 // A released large block is kept and handed out again, zeroed, for a block that fits in it
 // (up to twice its need); the JPEG writer's arrays may take a kept block but go back to
 // the system when released; a block that fits no kept one is mapped after kept blocks of
-// its size have been given back, so keeping never adds to the process's peak.
+// its size have been given back, so keeping never adds to the process's peak. The store
+// starts empty: a block kept by an earlier test would be given back for a fresh mapping.
 TEST(LargeBlocks, ReleasedBlocksServeTheNextThatFitsAndNeverAddToThePeak) {
   constexpr size_t kMiB = size_t{1} << 20;
-  const size_t keptBefore = KeptBlockBytes();
+  ReleaseKeptBlocks();
+  ASSERT_EQ(KeptBlockBytes(), 0u);
   auto page = [](const void* block) { return reinterpret_cast<uintptr_t>(block) >> 21; };
   // A written picture, released: kept.
   auto releasedPicture = [&] {
@@ -136,7 +138,7 @@ TEST(LargeBlocks, ReleasedBlocksServeTheNextThatFitsAndNeverAddToThePeak) {
     EXPECT_NE(picture, nullptr);
     std::fill_n(picture, 40 * kMiB / 4, 0xDEADBEEFu);
     FreeZeroedBlock(picture, 40 * kMiB);
-    EXPECT_GE(KeptBlockBytes(), keptBefore + 40 * kMiB);
+    EXPECT_GE(KeptBlockBytes(), 40 * kMiB);
     return picture;
   };
 
@@ -145,7 +147,7 @@ TEST(LargeBlocks, ReleasedBlocksServeTheNextThatFitsAndNeverAddToThePeak) {
   auto* reused = static_cast<uint32_t*>(AllocateZeroedBlock(30 * kMiB));
   ASSERT_NE(reused, nullptr);
   EXPECT_EQ(page(reused), page(picture));
-  EXPECT_EQ(KeptBlockBytes(), keptBefore);
+  EXPECT_EQ(KeptBlockBytes(), 0u);
   for (size_t i = 0; i < 30 * kMiB / 4; ++i)
     ASSERT_EQ(reused[i], 0u) << "cell " << i;
   FreeZeroedBlock(reused, 30 * kMiB);
@@ -153,7 +155,7 @@ TEST(LargeBlocks, ReleasedBlocksServeTheNextThatFitsAndNeverAddToThePeak) {
   void* coefficients = AllocateLargeBlock(24 * kMiB);
   EXPECT_EQ(page(coefficients), page(picture));
   FreeLargeBlock(coefficients);
-  EXPECT_EQ(KeptBlockBytes(), keptBefore);
+  EXPECT_EQ(KeptBlockBytes(), 0u);
 
   // Larger than the kept block, or less than half of it: a fresh mapping, made after the
   // kept block went back.
@@ -161,14 +163,14 @@ TEST(LargeBlocks, ReleasedBlocksServeTheNextThatFitsAndNeverAddToThePeak) {
     releasedPicture();
     void* other = AllocateLargeBlock(size);
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(KeptBlockBytes(), keptBefore) << size / kMiB << " MiB";
+    EXPECT_EQ(KeptBlockBytes(), 0u) << size / kMiB << " MiB";
     FreeLargeBlock(other);
   }
   // Small blocks come from malloc and go back to it.
   void* tiny = AllocateLargeBlock(1000);
   ASSERT_NE(tiny, nullptr);
   FreeLargeBlock(tiny);
-  EXPECT_EQ(KeptBlockBytes(), keptBefore);
+  EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
 TEST(PixelImage, RefusesImpossibleSizes) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "codecs/picture_decoders.h"
@@ -193,7 +194,8 @@ TEST(BadInput, RunLengthCodedBmpDecodesWithRunsCutAtTheEdge) {
 
 // The memory for a picture cannot be had: the cause is said as such, not as a file that
 // cannot be read. Run in a child under an address-space limit (not with a sanitizer,
-// whose own reservations such a limit breaks).
+// whose own reservations such a limit breaks), which starts without a decoded picture and
+// with no large block kept: either would serve the picture without asking for memory.
 TEST(BadInput, RunningOutOfMemoryIsToldAsSuch) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
@@ -207,6 +209,8 @@ TEST(BadInput, RunningOutOfMemoryIsToldAsSuch) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ResetDecodedState();
+    ReleaseKeptBlocks();
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (24 << 20);

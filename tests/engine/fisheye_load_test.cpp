@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/parallel.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
@@ -281,8 +282,8 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
       {{good1, broken, good3}, 2, broken, "holds no picture data"},
       {{good1, other, good3}, 2, other, "measures 320 x 240 pixels"},
   };
-  // The tall picture's set needs about 104 GB: more than any test machine is given.
-  platform::SetMemoryLimitForTesting(int64_t{64} << 30);
+  // The tall picture's set needs about 104 GB, more than the 64 GB the test gives.
+  platform::SetAvailableMemoryForTesting(int64_t{64} << 30);
   for (const Case& c : cases) {
     test::RecordingHost host;
     // A set loaded before, whose images must survive.
@@ -314,7 +315,7 @@ TEST_F(FisheyeLoadTest, FilesThatCannotBeUsedAreRefusedWithAMessage) {
       EXPECT_EQ(Engine.FisheyeSquare[2].At(150, 150), before) << c.culprit;
     }
   }
-  platform::SetMemoryLimitForTesting(-1);
+  platform::SetAvailableMemoryForTesting(-1);
 }
 
 TEST_F(FisheyeLoadTest, AFileChangedAfterTheDetectionIsDecodedAgain) {
@@ -419,25 +420,28 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
   const ClaimedSize goodSizes[3] = {{400, 300}, {400, 300}, {400, 300}};
   const int64_t goodNeed = SetMemoryNeeded(goodSizes, false);
   const std::string needs = "the set needs about";
+  // The memory the check sees is the test's figure: what the machine has free is not read,
+  // and no block is kept from earlier pictures (the check counts kept blocks as free).
   struct Case {
     std::vector<std::string> set;
-    int64_t limit;
+    int64_t available;
     std::string culprit;  // empty: the set loads
     std::string reason;
   } cases[] = {
       {{good1, good1, good3}, goodNeed - 1, good1, needs},
       {{good1, good1, good3}, goodNeed, "", ""},
       {{good1, large, good3}, int64_t{500} << 20, large, needs},
-      {{good1, bomb, good3}, -1, bomb, "pixels in 2"},
+      {{good1, bomb, good3}, int64_t{64} << 30, bomb, "pixels in 2"},
   };
   for (const Case& c : cases) {
     test::RecordingHost host;
     ResetDecodedState();
-    platform::SetMemoryLimitForTesting(c.limit);
+    ReleaseKeptBlocks();
+    platform::SetAvailableMemoryForTesting(c.available);
     UseSet(c.set);
     Engine.CirclePositioned = 0;
     const int loaded = LoadFisheyeSlot(c.set[0], 1);
-    platform::SetMemoryLimitForTesting(-1);
+    platform::SetAvailableMemoryForTesting(-1);
     if (c.culprit.empty()) {
       EXPECT_EQ(loaded, 0);
       continue;

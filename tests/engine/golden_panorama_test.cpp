@@ -34,7 +34,7 @@ TEST(GoldenPanorama, ThreeShotDemoSetStitchesToItsRecordedHash) {
   test::RecordingHost host;
   test::ScratchFolder folder;
   Variant.FisheyeCount = 3;
-  Settings = BuiltInSettings(folder.Path());
+  test::UseBuiltInSettings(folder.Path());
   Settings.RunAutoPosition = 1;
   const test::FisheyeLens lens = test::OffCentreLens(600, Settings.DistanceVert);
   const PixelImage pattern = test::MakeEquirectPattern(1200);

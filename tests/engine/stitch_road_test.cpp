@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/seam_list.h"
-
 #include "engine/settings_record.h"
 #include "engine/state.h"
+#include "tests/support/build_variant.h"
 #include "tests/support/fisheye_set.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scratch_folder.h"
@@ -28,7 +28,7 @@ TEST(StitchRoad, ThreeShotSetComesBackAsItsPattern) {
   test::RecordingHost host;
   test::ScratchFolder folder;
   Variant.FisheyeCount = 3;
-  Settings = BuiltInSettings(folder.Path());
+  test::UseBuiltInSettings(folder.Path());
   Settings.RunAutoPosition = 1;
   const test::FisheyeLens lens = test::OffCentreLens(600, Settings.DistanceVert);
   const PixelImage pattern = test::MakeEquirectPattern(1200);
@@ -86,7 +86,8 @@ TEST(StitchRoad, AUsersSettingsFileReplacesTheBuiltInValues) {
 
   auto stitch = [&](const std::string& settingsFile) {
     test::RecordingHost host;
-    Settings = BuiltInSettings(folder.Path());
+    ResetEngineState();
+    test::UseBuiltInSettings(folder.Path());
     Settings.RunAutoPosition = 1;
     if (!settingsFile.empty()) {
       EXPECT_EQ(test::UseSettingsFile(settingsFile), "");
@@ -115,6 +116,54 @@ TEST(StitchRoad, AUsersSettingsFileReplacesTheBuiltInValues) {
   EXPECT_NE(test::UseSettingsFile(folder.File("missing.ini")), "");
   EXPECT_EQ(Settings.CircleSquareX, BuiltInSettings("").CircleSquareX);
   Settings = BuiltInSettings("");
+}
+
+// Without a settings file the road starts as the programs do without one: with the
+// built-in record, whose seam index 1 is ".25" with two fisheyes and ".40" with three. A
+// set stitched so gives the panorama that a file holding that record gives, bit for bit;
+// a two-fisheye file that asks for drum pictures starts with them off, as QVX2 does.
+TEST(StitchRoad, WithoutAFileTheBuiltInRecordStitchesAsAFileHoldingIt) {
+  for (const int fisheyes : {2, 3}) {
+    SCOPED_TRACE(std::to_string(fisheyes) + " fisheyes");
+    const test::BuildForTest build(fisheyes);
+    test::ScratchFolder folder;
+    const test::FisheyeLens lens = test::OffCentreLens(600, BuiltInSettings("").DistanceVert);
+    const std::vector<std::string> files =
+        test::WriteFisheyeSet(folder.Path(), "set", test::MakeEquirectPattern(1200), lens, fisheyes,
+                              test::ShotFormat::Tiff);
+    ASSERT_EQ(files.size(), static_cast<size_t>(fisheyes));
+    SettingsRecord record = BuiltInSettings(folder.Path());
+    record.RunAutoPosition = 1;
+    record.DrumImages = fisheyes == 2 ? 1 : 0;
+    const std::string recordFile = folder.File("record.ini");
+    {
+      std::ofstream out(recordFile, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+
+    // Each run starts from a fresh engine, as a program does.
+    auto stitch = [&](bool withFile) {
+      test::RecordingHost host;
+      ResetEngineState();
+      test::UseBuiltInSettings(folder.Path());
+      Settings.RunAutoPosition = 1;
+      if (withFile) {
+        EXPECT_EQ(test::UseSettingsFile(recordFile), "");
+      }
+      EXPECT_EQ(Engine.SeamSize, fisheyes == 2 ? 0.25f : 0.40f);
+      EXPECT_EQ(Settings.DrumImages, 0);
+      EXPECT_TRUE(test::LoadSet(files));
+      test::StitchLoadedSet();
+      const PixelImage& pano = Engine.Panorama;
+      return std::vector<uint32_t>(pano.FirstPixel(), pano.FirstPixel() + pano.CellCount());
+    };
+    const std::vector<uint32_t> withoutFile = stitch(false);
+    const std::vector<uint32_t> withFile = stitch(true);
+    ASSERT_FALSE(withoutFile.empty());
+    EXPECT_TRUE(withoutFile == withFile) << "the panoramas differ";
+  }
+  ResetEngineState();
+  Settings = DefaultSettings = BuiltInSettings("");
 }
 
 // The seam list of each build, the size each index selects (0 outside the list) and the

@@ -389,7 +389,7 @@ double ColumnsPsnr(const PixelImage& pattern, int x0, int x1, int shift, int fir
 // panorama is narrower than a full turn of 2 S columns.
 TEST_F(TwoFisheyes, RenderedTwoShotSetComesBackAsItsPattern) {
   test::ScratchFolder folder;
-  Settings = BuiltInSettings(folder.Path());
+  test::UseBuiltInSettings(folder.Path());
   const test::FisheyeLens lens = test::OffCentreLens(600, Settings.DistanceVert);
   // The square on the circle by hand, with the true lens value: the detection of this
   // build widens the diameter of two shots by 8 %, which a rendered lens does not need.

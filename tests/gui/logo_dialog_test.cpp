@@ -110,10 +110,9 @@ class LogoDialogTest : public DialogTest {
     }
     ADD_FAILURE() << name << " is not listed";
   }
-  // The bottom rows of the panorama that show the band, the bottom row (which lies under
-  // the resampler's edge and stays black) counted with them.
+  // The bottom rows of the panorama that show the band.
   static int BandRowsInPanorama() {
-    int rows = 1;
+    int rows = 0;
     while (rows < Engine.PanoramaHeight &&
            Reddish(Engine.Panorama.At(Engine.PanoramaWidth / 2, rows + 1)))
       ++rows;
@@ -123,16 +122,23 @@ class LogoDialogTest : public DialogTest {
   Window main{};
 };
 
-TEST_F(LogoDialogTest, SelectImagePutsTheBandOnPanoramasOfTwoWidthsAndIntoTheSavedJpeg) {
+// "Select Image" scales the band to the panorama's width and stamps it over the bottom
+// rows: every row the strip covers shows the band, the bottom row and the part of a row
+// where the strip ends included (the resampler's 4 x 4 blocks leave the picture there,
+// and those rows take the nearest row it wrote), and every pixel above is as composed.
+// Looked at in the saved files: the BMP holds the panorama's cells as they are.
+TEST_F(LogoDialogTest, SelectImagePutsTheBandOverEveryRowItCoversInTheSavedFiles) {
   WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
   struct Case {
     int width;
-    int resampledRows;  // rows the resampler runs: the nearest integer to 322 / s - 1
+    int wholeRows;  // the strip: 322 / s whole rows and part of the next
   };
-  for (const Case c : {Case{4000, 409}, Case{3000, 307}}) {
+  for (const Case c : {Case{2000, 205}, Case{3000, 307}, Case{4000, 410}}) {
     SCOPED_TRACE(c.width);
     ResetEngineState();
-    SetUpWorkSet(c.width / 2);
+    ResetLogoState();
+    SetUpLandscapeSet(c.width / 2);
+    const std::vector<uint32_t> composed = Cells(Engine.Panorama);
     OpenWithCtrlA([](Window dialog) {
       EXPECT_EQ(Shell.LogoDialogRunning, 1);
       PickName(dialog, "band.jpg");
@@ -141,15 +147,30 @@ TEST_F(LogoDialogTest, SelectImagePutsTheBandOnPanoramasOfTwoWidthsAndIntoTheSav
     });
     EXPECT_EQ(Logo.LogoSelected, 1);
     const float s = static_cast<float>(3138.0L / c.width);
-    EXPECT_EQ(Logo.LogoStrip.size(),
-              static_cast<size_t>(std::nearbyint(322 / static_cast<long double>(s) * c.width * 4)));
-    // The resampled rows show the band but for the edge rows whose samples reach
-    // outside the picture; above them the panorama as composed.
-    const int rows = BandRowsInPanorama();
-    EXPECT_GE(rows, c.resampledRows - 3);
-    EXPECT_LE(rows, c.resampledRows);
-    EXPECT_FALSE(Reddish(Engine.Panorama.At(c.width / 2, c.resampledRows + 2)));
+    const size_t stripBytes =
+        static_cast<size_t>(std::nearbyint(322 / static_cast<long double>(s) * c.width * 4));
+    ASSERT_EQ(Logo.LogoStrip.size(), stripBytes);
+    ASSERT_EQ(stripBytes / 4 / c.width, static_cast<size_t>(c.wholeRows));
 
+    const std::string bmp = folder.File("pano" + std::to_string(c.width) + ".bmp");
+    ASSERT_EQ(SavePanoramaBmp(bmp), 1);
+    const std::vector<uint8_t> file = ReadWholeFile(bmp);
+    const size_t cells = static_cast<size_t>(c.width) * Engine.PanoramaHeight;
+    ASSERT_EQ(file.size(), 54 + 4 * cells);
+    auto savedCell = [&](size_t i) {
+      const uint8_t* p = &file[54 + 4 * i];
+      return RGB(p[2], p[1], p[0]);
+    };
+    // Cells wholly under the strip show the band; those past its last byte are as composed.
+    int notBand = 0, changed = 0;
+    for (size_t i = 0; i < stripBytes / 4; ++i)
+      notBand += !Reddish(savedCell(i));
+    for (size_t i = (stripBytes + 3) / 4; i < cells; ++i)
+      changed += savedCell(i) != (composed[i] & 0x00FFFFFFu);
+    EXPECT_EQ(notBand, 0) << "cells under the strip that do not show the band";
+    EXPECT_EQ(changed, 0) << "cells above the strip that are not as composed";
+
+    // The JPEG shows the same rows.
     const std::string jpeg = folder.File("pano" + std::to_string(c.width) + ".jpg");
     ASSERT_EQ(SavePanoramaJpeg(jpeg), 1);
     RgbPicture saved;
@@ -162,9 +183,9 @@ TEST_F(LogoDialogTest, SelectImagePutsTheBandOnPanoramasOfTwoWidthsAndIntoTheSav
           3;
       return RGB(saved.rgb[i], saved.rgb[i + 1], saved.rgb[i + 2]);
     };
-    EXPECT_TRUE(Reddish(pixel(10)));
-    EXPECT_TRUE(Reddish(pixel(c.resampledRows - 10)));
-    EXPECT_FALSE(Reddish(pixel(c.resampledRows + 10)));
+    EXPECT_TRUE(Reddish(pixel(0)));
+    EXPECT_TRUE(Reddish(pixel(c.wholeRows - 4)));
+    EXPECT_FALSE(Reddish(pixel(c.wholeRows + 4)));
   }
 }
 

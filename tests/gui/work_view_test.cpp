@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/compose.h"
+#include "engine/settings_record.h"
 #include "engine/state.h"
 #include "engine/work_images.h"
 #include "platform/automation.h"
@@ -40,7 +41,8 @@ class WorkViewWindowTest : public ::testing::Test {
     ResetWorkViewState();
     ResetLogoState();
     ResetEngineState();
-    Variant.FisheyeCount = 3;  // the three-fisheye geometry, also for the two-fisheye case
+    Variant.FisheyeCount = 3;        // the three-fisheye geometry, also for the two-fisheye case
+    Settings = BuiltInSettings("");  // the rectangles at their home positions
     ASSERT_TRUE(AllocateWorkImages(kS, kS));
     PixelView pano = Engine.Panorama.View();
     for (int r = 0; r < pano.height; ++r)

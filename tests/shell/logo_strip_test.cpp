@@ -1,10 +1,12 @@
-// ApplyLogo and the stamp of its band: the band's size and pixels for a panorama width,
+// ApplyLogo and the stamp of its band: the band's size and pixels for a panorama width
+// (every row it covers shown, its edge rows taken from the nearest written row),
 // its own resample record under the busy flag, a band no taller than the panorama, a
 // band rebuilt for a later panorama of another size, and the refusal without a panorama.
 #include "shell/logo_strip.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -49,18 +51,21 @@ int64_t Nearest(long double v) {
 
 // The band for a panorama `width` wide by the steps of the dialog, computed here apart
 // from the code under test: one resample on one core straight into the strip, its rows
-// W + 4 pixels long and W apart, each written after the one below.
+// W + 4 pixels long and W apart, each written after the one below. The cells the
+// resample leaves unwritten (found by a fill the sampler never writes) take the nearest
+// written cell of their column.
 std::vector<uint8_t> ReferenceBand(int width) {
   const float s = static_cast<float>(static_cast<long double>(Logo.LogoWidth) / width);
   const long double rows = Logo.LogoHeight / static_cast<long double>(s);
-  std::vector<uint8_t> band(static_cast<size_t>(Nearest(rows * width * 5)), 0);
+  constexpr uint32_t kUnwritten = 0xFFFFFFFFu;
+  std::vector<uint32_t> band(static_cast<size_t>(Nearest(rows * width * 5)) / 4 + 1, kUnwritten);
   std::vector<uint8_t> source = Logo.LogoPicture;
   source.resize(source.size() + 16, 0);
   RemapJobRecord job;
   job.DstWidth = width + 4;
   job.DstHeight = static_cast<int32_t>(Nearest(rows - 1));
   job.DstStride = 4 * width;
-  job.DstPixels = reinterpret_cast<uint32_t*>(band.data());
+  job.DstPixels = band.data();
   job.SrcWidth = Logo.LogoWidth + 4;
   job.SrcHeight = Logo.LogoHeight;
   job.SrcStride = 4 * Logo.LogoWidth;
@@ -72,8 +77,29 @@ std::vector<uint8_t> ReferenceBand(int width) {
   RemapImage(job);
   Engine.ProjectionMode = 0;
   SetWorkerCount(workers);
-  band.resize(static_cast<size_t>(Nearest(rows * width * 4)));
-  return band;
+
+  const size_t bytes = static_cast<size_t>(Nearest(rows * width * 4));
+  band.resize((bytes + 3) / 4);
+  for (int x = 0; x < width; ++x) {
+    std::vector<size_t> column;
+    for (size_t i = static_cast<size_t>(x); i < band.size(); i += static_cast<size_t>(width))
+      column.push_back(i);
+    auto written = [&](size_t i) { return band[i] != kUnwritten; };
+    const auto first = std::find_if(column.begin(), column.end(), written);
+    if (first == column.end()) continue;
+    const auto last = std::find_if(column.rbegin(), column.rend(), written);
+    for (auto i = column.begin(); i != first; ++i)
+      band[*i] = band[*first];
+    for (auto i = column.rbegin(); i != last; ++i)
+      band[*i] = band[*last];
+  }
+  std::vector<uint8_t> result(band.size() * 4);
+  for (size_t i = 0; i < band.size(); ++i) {
+    const uint32_t cell = band[i] == kUnwritten ? 0u : band[i] & 0x00FFFFFFu;
+    std::memcpy(&result[4 * i], &cell, 4);
+  }
+  result.resize(bytes);
+  return result;
 }
 
 class LogoStripTest : public ::testing::Test {
@@ -90,19 +116,18 @@ class LogoStripTest : public ::testing::Test {
   BusyRecordingHost host;
 };
 
-// The converter's 3138 x 322 band: s = 0.7845 on a panorama 4000 wide gives 409 written
-// rows (410 whole rows and part of a 411th in the strip); s = 1.046 at 3000 gives 307.
+// The converter's 3138 x 322 band: s = 0.7845 on a panorama 4000 wide gives 409 resampled
+// rows (410 whole rows and part of a 411th in the strip); s = 1.046 at 3000 gives 307,
+// s = 1.569 at 2000 gives 204. The resampler leaves the strip's bottom row and its top
+// rows unwritten (their 4 x 4 blocks leave the picture); they take the nearest written
+// row, so no cell of the strip stays black.
 TEST_F(LogoStripTest, ScalesTheBandToThePanoramaWidthUnderTheBusyFlag) {
-  struct Case {
-    int width;
-    int writtenRows;
-  };
-  for (const Case c : {Case{4000, 409}, Case{3000, 307}}) {
-    SCOPED_TRACE(c.width);
+  for (const int width : {4000, 3000, 2000}) {
+    SCOPED_TRACE(width);
     ResetEngineState();
-    test::SetUpWorkSet(c.width / 2);
+    test::SetUpWorkSet(width / 2);
     ChooseBand(3138, 322);
-    const std::vector<uint8_t> expected = ReferenceBand(c.width);
+    const std::vector<uint8_t> expected = ReferenceBand(width);
     RemapJob = RemapJobRecord{};
     RemapJob.DstWidth = 77;
     host.busyAtPump.clear();
@@ -118,13 +143,9 @@ TEST_F(LogoStripTest, ScalesTheBandToThePanoramaWidthUnderTheBusyFlag) {
     ASSERT_FALSE(host.busyAtPump.empty());
     for (int32_t busy : host.busyAtPump)
       EXPECT_EQ(busy, 1);
-    // writtenRows rows run through the resampler (their top rows reach above the
-    // picture and stay black); above them only the last row's four-pixel overrun.
     const uint32_t* cells = reinterpret_cast<const uint32_t*>(Logo.LogoStrip.data());
-    EXPECT_NE(cells[static_cast<size_t>(c.writtenRows / 2) * c.width + c.width / 2], 0u);
-    const size_t cellCount = Logo.LogoStrip.size() / 4;
-    for (size_t i = static_cast<size_t>(c.writtenRows) * c.width + 4; i < cellCount; ++i)
-      ASSERT_EQ(cells[i], 0u) << i;
+    for (size_t i = 0; i < Logo.LogoStrip.size() / 4; ++i)
+      ASSERT_NE(cells[i], 0u) << "row " << i / width << ", column " << i % width;
     EXPECT_GT(host.Count("refresh panorama view"), 0);
   }
 }

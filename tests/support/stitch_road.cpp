@@ -9,7 +9,6 @@
 #include "engine/compose.h"
 #include "engine/host.h"
 #include "engine/projection.h"
-#include "engine/seam_list.h"
 #include "engine/settings_record.h"
 #include "engine/slot_loader.h"
 #include "engine/state.h"
@@ -25,6 +24,12 @@ void Done(const StageDone& done, const std::string& stage) {
 
 }  // namespace
 
+void UseBuiltInSettings(const std::string& currentFolder) {
+  DefaultSettings = BuiltInSettings(currentFolder);
+  Settings = DefaultSettings;
+  ApplyStartupSettings();
+}
+
 std::string UseSettingsFile(const std::string& path) {
   const int64_t size = platform::FileSize(path);
   if (size < 0) return "\"" + path + "\" cannot be read as a settings file.";
@@ -35,7 +40,7 @@ std::string UseSettingsFile(const std::string& path) {
   if (!bytes || bytes->size() != sizeof Settings)
     return "\"" + path + "\" cannot be read as a settings file.";
   std::memcpy(&Settings, bytes->data(), sizeof Settings);
-  Engine.SeamSize = SeamSizeOfIndex(Settings.SeamSizeIndex);
+  ApplyStartupSettings();
   return "";
 }
 

@@ -16,11 +16,18 @@
 
 namespace qvx::test {
 
+// The road starts as the stitcher does (engine/settings_record.h, ApplyStartupSettings):
+// the built-in settings, with both folders `currentFolder`, become `DefaultSettings` and
+// `Settings`, and the engine takes the seam size of their seam index (".40" with three
+// fisheyes, ".25" with two).
+void UseBuiltInSettings(const std::string& currentFolder);
+
 // Takes a settings file as the stitcher takes QVX.INI at start: its 608 bytes become
 // `Settings` (the cut square, the lens, auto-lock, the distances, the automatic mode),
-// and the seam size is that of its seam index, as the tools panels set it. A file of
-// another length, or one that cannot be read, is refused: the result is why, and nothing
-// changed; an empty result means the file is in use.
+// and the engine takes them as at start-up (the seam size of its seam index; with two
+// fisheyes drum pictures off). A file of another length, or one that cannot be read, is
+// refused: the result is why, and nothing changed; an empty result means the file is in
+// use.
 std::string UseSettingsFile(const std::string& path);
 
 // Called after every stage with its name, for timing.
