@@ -26,6 +26,9 @@ void StitcherTest::SetUp() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(ui::InitUi()) << "the window tests run under xvfb-run";
   ui::ResetUi();
+  // The set dialog keeps its list position from one opening to the next, also across the
+  // program runs of one test process.
+  ResetSetDialogState();
   Variant.FisheyeCount = 3;
 }
 
