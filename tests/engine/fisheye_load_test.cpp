@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/parallel.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
@@ -388,6 +389,16 @@ TEST_F(FisheyeLoadTest, SlotsFillTheirRectanglesWithTheLensScaledCut) {
   EXPECT_EQ(RectOfSlot(4), 0);
 }
 
+// Gives every large block the process keeps for reuse back to the system, so that the
+// memory available is the limit a test sets (the set's check counts kept blocks as
+// available, and earlier tests of the process leave some): a fresh mapping larger than all
+// of them takes their place, untouched, and is released at once.
+void GiveBackKeptBlocks() {
+  const size_t kept = KeptBlockBytes();
+  if (kept > 0) FreeLargeBlock(AllocateLargeBlock(kept + 1));
+  ASSERT_EQ(KeptBlockBytes(), 0u);
+}
+
 // Whether the host showed a warning that names `file` and says `reason`.
 bool Warned(const test::RecordingHost& host, const std::string& file, const std::string& reason) {
   for (const std::string& call : host.calls) {
@@ -433,6 +444,7 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
   for (const Case& c : cases) {
     test::RecordingHost host;
     ResetDecodedState();
+    GiveBackKeptBlocks();
     platform::SetMemoryLimitForTesting(c.limit);
     UseSet(c.set);
     Engine.CirclePositioned = 0;
