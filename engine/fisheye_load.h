@@ -24,8 +24,10 @@ inline constexpr int kLoadRefused = -1;      // the file cannot be used; the use
 // Loads the file `fileName` (blanks at both ends ignored) and cuts it. A file that is
 // missing, cannot be decoded (or a file of the set, for the first one), differs in size
 // from the first picture of the set, or is too large to set up is refused with a message
-// naming it; CirclePositioned, CutSquare and the squares then keep what they held (only a
-// first picture too large for the work images leaves them released, S = 0).
+// naming it; CirclePositioned and CutSquare then keep what they held. Every refusal of a
+// first file but two comes before the work images are set up, so they keep the set they
+// held; a picture too large for them leaves them released (S = 0), and one whose turned
+// copy cannot be made leaves them set up for it, blank.
 int LoadAndPositionFisheye(const std::string& fileName);
 
 }  // namespace qvx

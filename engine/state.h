@@ -129,6 +129,9 @@ struct EngineState {
   KeptShot KeptShots[3];
   // 1 after slot 1 of a set was loaded, 0 after it was refused; later slots need it.
   int32_t FirstSlotLoaded = 0;
+  // 1 while the work images hold the whole set on screen: from the end of its load until
+  // the first picture of the next set sets them up again (or they are released).
+  int32_t SetInWorkImages = 0;
 
   // The picture the circle-positioning dialog shows (and the cut reads): its first pixel,
   // bottom-up rows of PictureBitmapInfo.Width cells, valid while the dialog runs, and its

@@ -8,7 +8,7 @@
 namespace qvx {
 namespace {
 
-void ReleaseWorkImages() {
+void ReleaseImages() {
   for (int k = 0; k < 3; ++k) {
     Engine.FisheyeSquare[k].Release();
     Engine.WorkRect[k].Release();
@@ -16,6 +16,24 @@ void ReleaseWorkImages() {
   Engine.Panorama.Release();
   Engine.ImpositionMask.Release();
   Engine.CutSquare.Release();
+}
+
+void ReleaseImagesAndGeometry() {
+  ReleaseImages();
+  Engine.FisheyeSize = Engine.PanoramaHeight = Engine.HalfSize = 0;
+  Engine.PanoramaWidth = Engine.Rect1LeftHalfX = 0;
+  Engine.FisheyeBytes = 0;
+}
+
+// The work area, the stitch state, the viewer's tables and the panorama's header follow
+// the images as they now are (also when they were released: the views must drop them).
+void FollowWorkImages() {
+  Engine.WorkArea = kWorkAreaRect1;
+  Engine.StepMultiplier = 5;
+  InitStitchState();
+  Host& host = TheHost();
+  host.BuildViewerTables();
+  host.InitPanoramaBitmapInfo();
 }
 
 bool AllocateImages(int s) {
@@ -66,7 +84,8 @@ bool AllocateWorkImages(int32_t width, int32_t height) {
   // A set of the same side keeps the blocks of the last one (zero-filled again, with no
   // fresh pages to fault in); another side releases them all first, so the old and the new
   // images are never held together.
-  if (s != Engine.FisheyeSize) ReleaseWorkImages();
+  Engine.SetInWorkImages = 0;
+  if (s != Engine.FisheyeSize) ReleaseImages();
   Engine.FisheyeSize = s;
   Engine.PanoramaHeight = s;
   SetPanoramaGeometry(s);
@@ -76,33 +95,18 @@ bool AllocateWorkImages(int32_t width, int32_t height) {
   Engine.PendingAction = kActionNone;
 
   const bool allocated = size_ok && AllocateImages(s);
-  if (!allocated) {
-    ReleaseWorkImages();
-    Engine.FisheyeSize = Engine.PanoramaHeight = Engine.HalfSize = 0;
-    Engine.PanoramaWidth = Engine.Rect1LeftHalfX = 0;
-    Engine.FisheyeBytes = 0;
-  }
+  if (!allocated) ReleaseImagesAndGeometry();
   host.PumpMessages();
-
-  Engine.WorkArea = kWorkAreaRect1;
-  Engine.StepMultiplier = 5;
-  // Also after a failure: the viewer and the work view must drop the released panorama.
-  InitStitchState();
-  host.BuildViewerTables();
-  host.InitPanoramaBitmapInfo();
+  FollowWorkImages();
   return allocated;
 }
 
-void ClearWorkImages() {
+void ReleaseWorkImages() {
+  Engine.SetInWorkImages = 0;
+  ReleaseImagesAndGeometry();
+  FollowWorkImages();
   Host& host = TheHost();
-  if (!host.ViewWindowsCreated()) return;
-  for (int k = 0; k < 3; ++k) {
-    Engine.FisheyeSquare[k].Clear();
-    Engine.WorkRect[k].Clear();
-  }
-  Engine.Panorama.Clear();
-  Engine.ImpositionMask.Clear();
-  host.RepaintClearedViews();
+  if (host.ViewWindowsCreated()) host.RepaintClearedViews();
 }
 
 }  // namespace qvx

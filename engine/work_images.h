@@ -10,13 +10,14 @@ namespace qvx {
 // colour sliders, the distances, the angle range, the pending action and the stitch
 // state (InitStitchState), and rebuilds the viewer tables and the panorama's bitmap
 // header. The images are zero-filled; a set of the same side as the last one reuses their
-// memory. Returns false when the images cannot be allocated: the set cannot be used,
-// every work image is then empty with S = 0, and the views are told so.
+// memory. Whatever set they held is gone (Engine.SetInWorkImages 0). Returns false when
+// the images cannot be allocated: the set cannot be used, and the state is that of
+// ReleaseWorkImages.
 bool AllocateWorkImages(int32_t width, int32_t height);
 
-// Blanks the work images (spare rows included; not the cut square) before the pictures
-// of a new set are read, and repaints the views; nothing happens before the view
-// windows exist.
-void ClearWorkImages();
+// The engine's state before any set: every work image released (its blocks kept for the
+// next set), S and the panorama size 0, the stitch state reset, the viewer and the work
+// view handed the empty panorama, and the views repainted empty once they exist.
+void ReleaseWorkImages();
 
 }  // namespace qvx

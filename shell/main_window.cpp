@@ -10,6 +10,7 @@
 #include "engine/settings_record.h"
 #include "engine/sharpen.h"
 #include "engine/state.h"
+#include "engine/work_images.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "shell/about_box.h"
@@ -51,8 +52,11 @@ constexpr ToolbarButton kToolbar[] = {
     {kCmdEmblemer, "LOGOT", 207, "Emblemer"},
     {kCmdUsersGuide, "HELPT", 225, "User's guide"},
 };
-// The toolbar buttons and menu items that wait for the first loaded set.
+// The toolbar buttons and menu items that need a loaded set.
 constexpr int kSetButtons[] = {kCmdSave, kCmdUndo, kCmdAddLogo, kCmdSharpen};
+constexpr int kLoadedSetMenuItems[] = {kCmdUndo, kCmdSave, kCmdAddLogo, kCmdSharpen, kCmdGaussian};
+// The fisheye size label before any set.
+constexpr const char* kFisheyeSizeText = " Size of fisheye:";
 
 Window Label(Window parent, int id, const std::string& text, int x, int y, int w, int h,
              uint32_t style, uint32_t textColour, uint32_t backColour) {
@@ -325,7 +329,7 @@ void BuildMainControls(Window main) {
         CreateControl(main, {ControlClass::Button, b.id, "", b.x, 1, 16, 16, BS_BITMAP, 0});
     SetButtonImage(button, LoadBitmapResource(b.bitmap));
   }
-  Label(main, kFisheyeSizeLabel, " Size of fisheye:", 440, 0, 101, 10, SS_CENTER | SS_SUNKEN,
+  Label(main, kFisheyeSizeLabel, kFisheyeSizeText, 440, 0, 101, 10, SS_CENTER | SS_SUNKEN,
         RGB(255, 220, 20), kBlack);
   Label(main, kStitcherLabel, StitcherLabelText(), 541, 0, 90, 10, SS_CENTER | SS_SUNKEN, kGreen,
         kBlack);
@@ -403,13 +407,28 @@ void SyncMenuChecks() {
 void EnableLoadedSetCommands() {
   const ShellMenus& m = Shell.Menus;
   EnableMenuItem(m.Modes, 1, MF_BYPOSITION | MF_ENABLED);
-  for (int id : {kCmdUndo, kCmdSave, kCmdAddLogo, kCmdSharpen, kCmdGaussian}) {
+  for (int id : kLoadedSetMenuItems) {
     EnableMenuItem(m.MenuBar, id, MF_ENABLED);
     const bool ticked = id == kCmdGaussian && Engine.GaussianSeamFilter == 1;
     CheckMenuItem(m.MenuBar, id, ticked ? MF_CHECKED : MF_UNCHECKED);
   }
   for (int id : kSetButtons)
     EnableWindow(GetDlgItem(Shell.MainWindows[kMainWindow], id), true);
+}
+
+void EndLoadWithoutSet() {
+  if (Engine.SetInWorkImages == 1) return;
+  ReleaseWorkImages();
+  const ShellMenus& m = Shell.Menus;
+  EnableMenuItem(m.Modes, 1, MF_BYPOSITION | MF_GRAYED);
+  for (int id : kLoadedSetMenuItems)
+    EnableMenuItem(m.MenuBar, id, MF_GRAYED);
+  const Window main = Shell.MainWindows[kMainWindow];
+  for (int id : kSetButtons)
+    EnableWindow(GetDlgItem(main, id), false);
+  SetWindowText(main, ProgramTitle());
+  SetWindowText(GetDlgItem(main, kFisheyeSizeLabel), kFisheyeSizeText);
+  ShowWorkAreaInTitle();
 }
 
 void UpdateToolsPanels() {
@@ -422,7 +441,7 @@ void CreateViewWindows() {
   const Bitmap icon = LoadIconResource("VIDEO");
   Shell.ViewWindowsCreated = 1;
   Shell.WindowCount = 2;
-  Window work = CreateDialog({"Main rect window", 98, 19, 576, 370,
+  Window work = CreateDialog({kWorkViewCaption, 98, 19, 576, 370,
                               WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                                   WS_MAXIMIZEBOX | WS_HSCROLL | WS_VSCROLL},
                              main);
@@ -482,6 +501,7 @@ void OpenFisheyeSet(int (*runSetDialog)()) {
     ProjectFisheyesFull();
   }
   Engine.WorkArea = kWorkAreaRect1;
+  ShowWorkAreaInTitle();
   ApplyAutoRotate();
   ComposePanorama();
   ApplyAutoNormalize();

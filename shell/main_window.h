@@ -44,6 +44,21 @@ intptr_t MainDialogProc(ui::Window window, const ui::Message& message);
 void SyncMenuChecks();
 // The menu items and toolbar buttons that need a loaded set become available.
 void EnableLoadedSetCommands();
+// How a load that ends without a new set leaves the program (a set dialog closed without
+// Open never gets this far and changes nothing).
+//
+// The set on screen stays exactly as it was, title and commands included, when the load
+// ends before the new set's work images are set up, as every refusal that can be judged
+// that early does: a file missing, a set too large for the memory available (from the
+// files' headers), a file that the circle detection cannot decode or that differs in size,
+// a first picture that cannot be decoded or enlarged. The set-up reuses or releases the
+// images of the set before (holding both would raise the load's peak memory), so a load
+// that ends after it (the positioning dialog's close box, work images too large to
+// allocate, a later file that changed since the detection) returns the program to its
+// state before any set: no work images, the panorama commands greyed, the work view and
+// the viewer empty, no set named in a title. So the title always names the set on screen,
+// and Save only ever writes its panorama.
+void EndLoadWithoutSet();
 // Paints at once what is pending in the three tools panels (those that exist).
 void UpdateToolsPanels();
 

@@ -8,7 +8,6 @@
 #include "engine/settings_record.h"
 #include "engine/slot_loader.h"
 #include "engine/state.h"
-#include "engine/work_images.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "shell/blanks.h"
@@ -200,7 +199,6 @@ void TakeSetFileNames(Window dialog, std::string (&files)[3]) {
     for (int k = 1; k <= FileCount(); ++k) {
       files[k - 1] = OnDiskPath(k == 1 ? first : AutomaticSetName(first, k - 1));
     }
-    SetWindowText(Shell.MainWindows[kMainWindow], " Vexa " + files[0]);
   } else {
     for (int k = 1; k <= FileCount(); ++k) {
       files[k - 1] = OnDiskPath(
@@ -209,19 +207,21 @@ void TakeSetFileNames(Window dialog, std::string (&files)[3]) {
   }
 }
 
-// Loads the files of the set into their slots, stopping at the first refusal. A set
-// refused at its first file leaves the set shown before untouched (the files are checked
-// before anything is set up); one refused later leaves blank work images, never half a set.
+// Loads the files of the set into their slots, stopping at the first refusal, which
+// leaves the program as EndLoadWithoutSet says (never half a set). The main window's title
+// names the set once it is loaded (whether its names were derived or picked).
 int LoadSet(const std::string (&files)[3]) {
   Engine.BusyFlag = 1;
   PlayResourceSound("cont", "sound8");
   for (int k = 1; k <= FileCount(); ++k) {
     if (LoadFisheyeSlot(files[k - 1], k) != 0) {
-      if (k > 1) ClearWorkImages();
+      EndLoadWithoutSet();
       UpdateToolsPanels();
       return 1;
     }
   }
+  Engine.SetInWorkImages = 1;
+  SetWindowText(Shell.MainWindows[kMainWindow], " Vexa " + files[0]);
   Engine.PendingAction = kActionNone;
   Engine.LastAction = kActionNone;
   return -1;

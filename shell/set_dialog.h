@@ -55,8 +55,9 @@ extern SetDialogData SetDialog;
 void ResetSetDialogState();
 
 // Runs the dialog and, after Open, loads the set. Returns -1 when every file of the set
-// was loaded, 1 when the dialog was closed or a file of the set was refused. After an
-// accepted Open Engine.BusyFlag is left at 1 for the caller to clear.
+// was loaded (the main window's title then names it), 1 when the dialog was closed or a
+// file of the set was refused (the program is then as EndLoadWithoutSet, main_window.h,
+// says). After an accepted Open Engine.BusyFlag is left at 1 for the caller to clear.
 int LoadFisheyeSetDialog();
 
 intptr_t LoadFisheyeSetDialogProc(ui::Window dialog, const ui::Message& message);

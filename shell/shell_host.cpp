@@ -86,10 +86,12 @@ void ShellHost::RefreshPanoramaView() {
   qvx::RefreshPanoramaView();
 }
 
-// The work view and the viewer are blanked (erased, then repainted from the cleared
-// panorama), each followed by a pump pass; the tools panel of the main window is
-// repainted without erasing.
+// The work view and the viewer are blanked (erased, then repainted from what the work
+// images now hold; the viewer's last frame is dropped first, since a viewer without a
+// panorama renders none), each followed by a pump pass; the tools panel of the main
+// window is repainted without erasing.
 void ShellHost::RepaintClearedViews() {
+  ClearViewerFrame();
   for (int view : {kWorkViewWindow, kViewerWindow}) {
     ui::InvalidateRect(Shell.MainWindows[view], nullptr, true);
     ui::PumpMessage();

@@ -89,7 +89,8 @@ void DrawStartButton(const Message& m) {
   if (pressed) canvas.DrawEdgeSunken(m.item->rect);
   canvas.SetBackgroundTransparent(true);
   canvas.SetTextColour(pressed ? RGB(0, 255, 0) : RGB(255, 255, 255));
-  canvas.DrawTextCentred(m.item->rect, m.id == kStartButton ? "Start" : "About");
+  // Pressed, both buttons read "Start".
+  canvas.DrawTextCentred(m.item->rect, pressed || m.id == kStartButton ? "Start" : "About");
 }
 
 void MinimiseStartScreen(Window dialog) {

@@ -84,6 +84,11 @@ void SavePanoramaAs(ui::Window owner, const std::string& initialFolder, const st
     SavePanoramaJpeg(name);
   } else if (ending == ".bmp") {
     SavePanoramaBmp(name);
+  } else {
+    TheHost().ShowMessage("Panorama not saved",
+                          "The panorama could not be saved as\n" + name +
+                              "\n\nNothing was written: a panorama is saved under a name "
+                              "ending in .jpg (JPEG) or .bmp (BMP).");
   }
 }
 

@@ -46,7 +46,7 @@ int RunFileDialog(ui::Window owner, const std::string& title, std::string& fileN
 
 // The "&Save" command: asks for a name (JPEG and BMP filters) and hands the panorama to
 // the writer that the name's last four characters, lower-cased, choose: ".jpg" the JPEG
-// writer, ".bmp" the BMP writer; any other ending writes nothing.
+// writer, ".bmp" the BMP writer; any other ending writes nothing and tells the user so.
 void SavePanoramaAs(ui::Window owner, const std::string& initialFolder, const std::string& title);
 
 }  // namespace qvx

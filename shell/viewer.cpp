@@ -3,6 +3,7 @@
 
 #include "shell/viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -145,6 +146,10 @@ void SetViewerSource(const uint32_t* pixels, int width, int height, int strideBy
   Viewer.ViewerSourceWidth = width;
   Viewer.ViewerSourceHeight = height;
   Viewer.ViewerSourceStride = strideBytes;
+}
+
+void ClearViewerFrame() {
+  std::fill(Viewer.ViewerBuffer.begin(), Viewer.ViewerBuffer.end(), 0u);
 }
 
 void SetViewerStartValues() {

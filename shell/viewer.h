@@ -103,6 +103,8 @@ void ResetViewerState();
 
 // The panorama the viewer shows (first pixel, size, row stride in bytes).
 void SetViewerSource(const uint32_t* pixels, int width, int height, int strideBytes);
+// A black frame, for a viewer left without a panorama (its frames write nothing).
+void ClearViewerFrame();
 // Field of view 65, yaw -90, pitch 0, the bitmap header for the frame, no motion.
 void SetViewerStartValues();
 // The degree factor DegToRad and the ray extents of the current frame size.

@@ -225,6 +225,8 @@ intptr_t RectViewProc(Window window, const Message& m) {
 void PaintRectView(ui::Canvas& canvas, Window window) {
   if (window != View()) return;
   const ui::Rect client = MeasureClient();
+  // Without a set the view stays empty: no panorama, no marker, no seam lines.
+  if (Engine.Panorama.Empty()) return;
   const int cw = client.Width(), ch = client.Height();
   const int W = Engine.PanoramaWidth, H = Engine.PanoramaHeight, S = Engine.FisheyeSize;
 
@@ -278,6 +280,17 @@ void PaintRectView(ui::Canvas& canvas, Window window) {
     }
     VerticalLine(canvas, FloorDiv2(d2 + b), yMid, kSeamLineHalfHeight);
   }
+}
+
+void ShowWorkAreaInTitle() {
+  const Window view = View();
+  if (view == ui::kNoWindow) return;
+  if (Engine.Panorama.Empty()) {
+    ui::SetWindowText(view, kWorkViewCaption);
+    return;
+  }
+  if (ui::GetWindowText(view).rfind(kWorkAreaCaption, 0) != 0) return;
+  ui::SetWindowText(view, kWorkAreaCaption + std::to_string(RectOfWorkArea(Engine.WorkArea)));
 }
 
 void FillBrushDistanceTable() {

@@ -31,6 +31,11 @@ inline constexpr int kBrushTableSide = 2 * kBrushReach + 1;
 inline constexpr int kWorkViewPanel = 2;
 inline constexpr int kZoomReadout = 4006;
 
+// The view's caption, and the start of the one that names the work area once the user
+// picked one on the tools panel ("Vexa area #2").
+inline constexpr const char* kWorkViewCaption = "Main rect window";
+inline constexpr const char* kWorkAreaCaption = "Vexa area #";
+
 struct WorkViewState {
   float RectViewZoom = 1.0f;
   int32_t ViewScrollX = 0, ViewScrollY = 0;
@@ -84,6 +89,9 @@ PanoramaPoint MapMouseToPanorama(int mx, int my, int cw, int ch);
 void RefreshPanoramaView();
 // Scrolls the view to the rectangle of the work area.
 void ScrollToSelectedRect();
+// The view's caption after the work area was reset: one that names a work area names the
+// current one; without a set the caption is kWorkViewCaption again.
+void ShowWorkAreaInTitle();
 // Describes the current Panorama in WorkView.PanoramaBitmapInfo.
 void InitPanoramaBitmapInfo();
 // The zoom at which the whole panorama width fits the work view (1.78 without a view).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,27 +154,45 @@ TEST(AllocateWorkImages, FromTheSecondSetOnResetsTheToolsPanels) {
   EXPECT_EQ(host.calls, want);
 }
 
-// A side that cannot be allocated leaves no images and a zero geometry; the views are
-// handed the empty panorama instead of keeping the released one, and every routine that
-// works on the images copes.
-TEST(AllocateWorkImages, RefusedSideLeavesAnEmptyUsableState) {
-  for (int height : {0, -5, INT_MAX}) {
+// A side that cannot be allocated, and a set given up, leave the state before any set:
+// no images and a zero geometry; the views are handed the empty panorama instead of
+// keeping the released one (and repainted, once they exist: never before the first set),
+// and every routine that works on the images copes.
+TEST(AllocateWorkImages, RefusedSideOrReleasedSetLeavesAnEmptyUsableState) {
+  const struct Case {
+    const char* name;
+    std::function<void()> giveUp;
+    bool views;    // whether the view windows exist
+    int repaints;  // of the views
+  } cases[] = {
+      {"side 0", [] { EXPECT_FALSE(AllocateWorkImages(10, 0)); }, true, 0},
+      {"side -5", [] { EXPECT_FALSE(AllocateWorkImages(10, -5)); }, true, 0},
+      {"side INT_MAX", [] { EXPECT_FALSE(AllocateWorkImages(10, INT_MAX)); }, true, 0},
+      {"released", [] { ReleaseWorkImages(); }, true, 1},
+      {"released before the views exist", [] { ReleaseWorkImages(); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     test::RecordingHost host;
-    host.view_windows_created = true;
+    host.view_windows_created = c.views;
     ASSERT_TRUE(AllocateWorkImages(10, 10));
+    Engine.SetInWorkImages = 1;
+    Engine.WorkArea = kWorkAreaRect3;
     host.Clear();
-    EXPECT_FALSE(AllocateWorkImages(10, height)) << height;
+    c.giveUp();
+    EXPECT_EQ(Engine.SetInWorkImages, 0);
     EXPECT_EQ(Engine.FisheyeSize, 0);
     EXPECT_EQ(Engine.PanoramaWidth, 0);
     EXPECT_EQ(Engine.FisheyeBytes, 0);
+    EXPECT_EQ(Engine.WorkArea, kWorkAreaRect1);
     EXPECT_TRUE(Engine.Panorama.Empty());
     EXPECT_TRUE(Engine.FisheyeSquare[0].Empty());
     EXPECT_TRUE(Engine.CutSquare.Empty());
     EXPECT_EQ(host.Count("viewer source 0 0 0"), 1);
     EXPECT_EQ(host.Count("viewer tables"), 1);
+    EXPECT_EQ(host.Count("repaint cleared views"), c.repaints);
     ApplyStitchAdjustments();
     ProjectFisheyesFull();
-    ClearWorkImages();
     EXPECT_EQ(Engine.ProjectionDone, 1);
   }
 }
@@ -197,24 +216,6 @@ TEST(AllocateWorkImages, ASetOfTheSameSideReusesTheBlocksZeroFilled) {
   ASSERT_TRUE(AllocateWorkImages(14, 10));
   ExpectImage(Engine.FisheyeSquare[0], 10, 10, kWorkSpareRows, "square 0 of the new side");
   ExpectImage(Engine.CutSquare, 10, 10, 0, "cut square of the new side");
-}
-
-TEST(ClearWorkImages, BlanksTheSetsImagesOnlyOnceTheViewsExist) {
-  test::RecordingHost host;
-  ASSERT_TRUE(AllocateWorkImages(7, 5));
-  FillAll(0x01020304u);
-  host.Clear();
-  ClearWorkImages();
-  for (PixelImage* image : ClearedImages())
-    EXPECT_TRUE(AllCellsAre(*image, 0x01020304u));
-  EXPECT_TRUE(host.calls.empty());
-
-  host.view_windows_created = true;
-  ClearWorkImages();
-  for (PixelImage* image : ClearedImages())
-    EXPECT_TRUE(AllCellsAre(*image, 0));
-  EXPECT_TRUE(AllCellsAre(Engine.CutSquare, 0x01020304u)) << "the cut square is kept";
-  EXPECT_EQ(host.calls, std::vector<std::string>{"repaint cleared views"});
 }
 
 }  // namespace

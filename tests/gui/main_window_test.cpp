@@ -8,11 +8,14 @@
 #include "platform/display.h"
 #include "platform/sound.h"
 #include "shell/main_window.h"
+#include "shell/positioning_dialog.h"
 #include "shell/product_texts.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
 #include "tests/gui/stitcher_fixture.h"
 #include "tests/shell/shell_test_files.h"
+#include "tests/support/fisheye_set.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
 namespace {
@@ -303,6 +306,48 @@ TEST_F(StitcherTest, InfoBoxStatusFieldLogAndMessagesThroughTheHost) {
     EXPECT_EQ(MessageBoxesShown().back(), "Save|No panorama|48");
     ExitStitcher();
   });
+  EXPECT_EQ(Run(), 0);
+}
+
+// "&Save" writes under a name ending in .jpg or .bmp, in any case; under any other name it
+// writes nothing and says so, naming the file and the endings it knows.
+TEST_F(StitcherTest, SaveUnderAnUnknownEndingWritesNothingAndSaysSo) {
+  ScratchFolder shots, saved;
+  WriteFisheyeSet(shots.Path(), "img", MakeEquirectPattern(480), CentredLens(240), 3,
+                  ShotFormat::Jpeg);
+  SettingsRecord record = BuiltInSettings(program.Path());
+  record.SoundOff = 1;
+  StoreSettings(record);
+  PressStart();
+  OpenSetThen(
+      shots.Path(), [](Window dialog) { Click(FindControl(dialog, kPosStitchButton)); },
+      [&saved] {
+        const struct {
+          const char* name;
+          bool written;
+        } cases[] = {
+            {"pano3", false}, {"pano.jpeg", false}, {"pano.JPG", true}, {"pano.Bmp", true}};
+        for (const auto& c : cases) {
+          SCOPED_TRACE(c.name);
+          const std::string path = saved.File(c.name);
+          const size_t boxes = MessageBoxesShown().size();
+          AnswerNextFileDialog(path);
+          if (!c.written) AnswerNextMessageBox(IDOK);
+          PressKey(Shell.MainWindows[kMainWindow], 'S', FCONTROL);
+          EXPECT_EQ(std::filesystem::exists(path), c.written);
+          if (c.written) {
+            EXPECT_EQ(MessageBoxesShown().size(), boxes);
+            continue;
+          }
+          ASSERT_EQ(MessageBoxesShown().size(), boxes + 1);
+          const std::string& box = MessageBoxesShown().back();
+          for (const std::string& part :
+               {std::string("Panorama not saved|"), path, std::string("Nothing was written"),
+                std::string(".jpg"), std::string(".bmp")})
+            EXPECT_NE(box.find(part), std::string::npos) << part << " in " << box;
+        }
+        ExitStitcher();
+      });
   EXPECT_EQ(Run(), 0);
 }
 

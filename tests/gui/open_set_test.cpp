@@ -16,13 +16,16 @@
 #include "platform/automation.h"
 #include "shell/main_window.h"
 #include "shell/positioning_dialog.h"
+#include "shell/product_texts.h"
 #include "shell/set_dialog.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
+#include "shell/viewer.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/stitcher_fixture.h"
 #include "tests/support/fisheye_set.h"
 #include "tests/support/pixel_cells.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
 namespace {
@@ -67,8 +70,8 @@ TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
   When([] { return IsVisible(FindWindowByCaption(kPositioningCaption)); },
        [] {
          const Window dialog = FindWindowByCaption(kPositioningCaption);
-         EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]),
-                   " Vexa " + Engine.SetFileNames[0]);
+         EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]), ProgramTitle())
+             << "no set is named before it is loaded";
          EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
          SaveScreenshot(dialog, "positioning-dialog.png");
          Click(FindControl(dialog, kPosStitchButton));
@@ -81,8 +84,132 @@ TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
       [set] {
         for (int k = 0; k < 3; ++k)
           EXPECT_EQ(Engine.SetFileNames[k], set[k]);
+        EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]), " Vexa " + set[0]);
         EXPECT_EQ(Engine.FisheyeSize, 480);
         EXPECT_EQ(Shell.ViewWindowsCreated, 1);
+        ExitStitcher();
+      });
+  EXPECT_EQ(Run(), 0);
+}
+
+// Sessions of either build (the fisheye count is the parameter), each set of rendered
+// shots in a folder of its own: a load that ends without a new set leaves the set on
+// screen while nothing of it was touched, and otherwise no set at all.
+class LoadEndSession : public StitcherTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    StitcherTest::SetUp();
+    Variant.FisheyeCount = GetParam();
+    SettingsRecord record = BuiltInSettings(program.Path());
+    record.RunAutoPosition = 1;
+    record.SoundOff = 1;
+    StoreSettings(record);
+  }
+  std::vector<std::string> WriteShots(const ScratchFolder& folder, int height) {
+    return WriteFisheyeSet(folder.Path(), "img", MakeEquirectPattern(2 * height),
+                           CentredLens(height), GetParam(), ShotFormat::Jpeg);
+  }
+  static void Accept(Window dialog) { Click(FindControl(dialog, kPosStitchButton)); }
+  // Work area 2 from the work view's tools panel.
+  static void PickWorkArea2() { Click(FindControl(Shell.ToolsPanels[kWorkViewWindow], 425)); }
+  static std::string WorkViewTitle() { return GetWindowText(Shell.MainWindows[kWorkViewWindow]); }
+
+  // Whether every command that needs a set is available (menu, toolbar, viewer sizes), or
+  // every one greyed.
+  static void ExpectSetCommands(bool available) {
+    const Window main = Shell.MainWindows[kMainWindow];
+    for (int id : {kCmdUndo, kCmdSave, kCmdAddLogo, kCmdSharpen}) {
+      EXPECT_EQ(MenuState(main, id), available ? 0 : MF_GRAYED) << "menu item " << id;
+      EXPECT_EQ(IsEnabled(FindControl(main, id)), available) << "toolbar button " << id;
+    }
+    if (GetParam() == 3)
+      EXPECT_EQ(MenuState(main, kCmdGaussian) & MF_GRAYED, available ? 0 : MF_GRAYED);
+    EXPECT_EQ(GetMenuState(Shell.Menus.Modes, 1, MF_BYPOSITION) & MF_GRAYED,
+              available ? 0u : static_cast<unsigned>(MF_GRAYED))
+        << "the viewer sizes";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds, LoadEndSession, ::testing::Values(3, 2),
+                         [](const auto& info) { return "QVX" + std::to_string(info.param); });
+
+TEST_P(LoadEndSession, ASetRefusedAtFile2KeepsTheSetOnScreen) {
+  ScratchFolder first, refused, odd, next;
+  const std::vector<std::string> shown = WriteShots(first, 240);
+  const std::vector<std::string> bad = WriteShots(refused, 240);
+  std::filesystem::copy_file(WriteShots(odd, 180)[1], bad[1],
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::vector<std::string> later = WriteShots(next, 180);
+  std::vector<uint32_t> panorama;
+  std::string sizeLabel;
+
+  PressStart();
+  OpenSetThen(first.Path(), Accept, [&] {
+    PickWorkArea2();
+    EXPECT_EQ(WorkViewTitle(), "Vexa area #2");
+    panorama = Cells(Engine.Panorama);
+    sizeLabel = Text(FindControl(Shell.MainWindows[kMainWindow], kFisheyeSizeLabel));
+    AnswerNextMessageBox(IDOK);
+  });
+  OpenSetThen(refused.Path(), {}, [&] {
+    ASSERT_FALSE(MessageBoxesShown().empty());
+    EXPECT_NE(MessageBoxesShown().back().find(bad[1]), std::string::npos)
+        << MessageBoxesShown().back();
+    const Window main = Shell.MainWindows[kMainWindow];
+    EXPECT_EQ(ScreenTitle(main), " Vexa " + shown[0]);
+    EXPECT_EQ(Text(FindControl(main, kFisheyeSizeLabel)), sizeLabel);
+    ExpectSetCommands(true);
+    EXPECT_EQ(Cells(Engine.Panorama), panorama);
+    EXPECT_EQ(Engine.WorkArea, kWorkAreaRect2);
+    EXPECT_EQ(WorkViewTitle(), "Vexa area #2");
+  });
+  // A new set resets the work area to rectangle 1, and the work view's title follows.
+  OpenSetThen(next.Path(), Accept, [&] {
+    EXPECT_EQ(ScreenTitle(Shell.MainWindows[kMainWindow]), " Vexa " + later[0]);
+    EXPECT_EQ(Engine.FisheyeSize, 180);
+    EXPECT_EQ(WorkViewTitle(), "Vexa area #1");
+    ExitStitcher();
+  });
+  EXPECT_EQ(Run(), 0);
+}
+
+TEST_P(LoadEndSession, ThePositioningCloseBoxAfterAPanoramaLeavesNoSet) {
+  ScratchFolder first, second;
+  WriteShots(first, 240);
+  WriteShots(second, 180);
+  PressStart();
+  OpenSetThen(first.Path(), Accept, [] {
+    PickWorkArea2();
+    Click(FindControl(Shell.ToolsPanels[kWorkViewWindow], 3016));  // shows the viewer
+    const Capture frame = CaptureWindow(Shell.MainWindows[kViewerWindow]);
+    ASSERT_GT(
+        std::count_if(frame.pixels.begin(), frame.pixels.end(), [](uint32_t c) { return c != 0; }),
+        0)
+        << "the viewer shows the panorama";
+  });
+  OpenSetThen(
+      second.Path(), [](Window dialog) { Close(dialog); },
+      [] {
+        const Window main = Shell.MainWindows[kMainWindow];
+        EXPECT_EQ(ScreenTitle(main), ProgramTitle());
+        EXPECT_EQ(Text(FindControl(main, kFisheyeSizeLabel)), " Size of fisheye:");
+        ExpectSetCommands(false);
+        AnswerNextFileDialog(std::nullopt);  // cancelled, should Ctrl+S still ask for a name
+        PressKey(main, 'S', FCONTROL);
+        EXPECT_TRUE(FileDialogsShown().empty()) << "Save cannot be asked for";
+        EXPECT_TRUE(Engine.Panorama.Empty());
+
+        const Capture view = CaptureWindow(Shell.MainWindows[kWorkViewWindow]);
+        EXPECT_EQ(std::count(view.pixels.begin(), view.pixels.end(), RGB(180, 180, 160)),
+                  static_cast<std::ptrdiff_t>(view.pixels.size()))
+            << "the work view shows nothing but its background";
+        EXPECT_EQ(WorkViewTitle(), "Main rect window");
+        const Capture frame = CaptureWindow(Shell.MainWindows[kViewerWindow]);
+        int lit = 0;
+        for (int y = 0; y < Viewer.ViewerHeight; ++y)
+          for (int x = 0; x < Viewer.ViewerWidth; ++x)
+            lit += frame.At(x, y) != 0;
+        EXPECT_EQ(lit, 0) << "the viewer's frame is black";
         ExitStitcher();
       });
   EXPECT_EQ(Run(), 0);
@@ -184,8 +311,9 @@ TEST_F(OpenSetTest, AFileLostAfterTheFirstLeavesNoHalfSet) {
   EXPECT_EQ(result, 1);
   ASSERT_EQ(MessageBoxesShown().size(), 1u);
   EXPECT_NE(MessageBoxesShown()[0].find("img_0002.jpg"), std::string::npos);
-  const std::vector<uint32_t> square = Cells(Engine.FisheyeSquare[0]);
-  EXPECT_TRUE(std::all_of(square.begin(), square.end(), [](uint32_t c) { return c == 0; }));
+  EXPECT_TRUE(Engine.FisheyeSquare[0].Empty()) << "the first file's square went with the set";
+  EXPECT_EQ(Engine.FisheyeSize, 0);
+  EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]), ProgramTitle());
 }
 
 TEST_F(OpenSetTest, ClosingThePositioningDialogRefusesTheSet) {

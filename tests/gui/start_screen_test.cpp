@@ -56,6 +56,10 @@ TEST_F(StitcherTest, StartScreenAnimatesAndOpensTheAboutBox) {
     const uint32_t pressedPixel = pressed.At(3, pressed.height / 2);
     EXPECT_EQ(pressedPixel & 0xFF00FF, 0u);
     EXPECT_GT((pressedPixel >> 8) & 0xFF, 100u);
+    // Pressed, "About" reads "Start" too: the two buttons, of one size, look the same.
+    const Window about = FindControl(start, kAboutButton);
+    Press(about);
+    EXPECT_EQ(CaptureWindow(about).pixels, pressed.pixels);
 
     When([] { return IsVisible(FindWindowByCaption("Orbivista")); },
          [start] {
@@ -70,7 +74,7 @@ TEST_F(StitcherTest, StartScreenAnimatesAndOpensTheAboutBox) {
            SaveScreenshot(about, "about_box.png");
            Close(about);
          });
-    Click(FindControl(start, kAboutButton));
+    Release(about);
     EXPECT_FALSE(IsIconic(start)) << "restored when the about box closed";
     EXPECT_TRUE(IsWindow(start));
     OnMainWindow([](Window) { ExitStitcher(); });

@@ -12,6 +12,7 @@
 #include "platform/automation.h"
 #include "shell/main_window.h"
 #include "shell/positioning_dialog.h"
+#include "shell/set_dialog.h"
 #include "shell/settings_file.h"
 #include "shell/shell_state.h"
 #include "shell/start_screen.h"
@@ -121,6 +122,22 @@ void OnPaintedPositioningDialog(std::function<void(ui::Window)> step) {
 
 void PressStart() {
   OnStartScreen([](ui::Window start) { Click(FindControl(start, kStartButton)); });
+}
+
+void OpenSetThen(const std::string& folder, std::function<void(ui::Window)> onPositioning,
+                 std::function<void()> then) {
+  constexpr const char* kSetCaption = "Load fisheye set";
+  OnMainWindow([folder](ui::Window main) {
+    Shell.FisheyeFolder = folder;
+    ChooseMenu(main, kCmdOpenFisheyes);
+  });
+  When([] { return IsVisible(FindWindowByCaption(kSetCaption)); },
+       [] { Click(FindControl(FindWindowByCaption(kSetCaption), kSetOpenButton)); });
+  if (onPositioning) {
+    When([] { return IsVisible(FindWindowByCaption(kPositioningCaption)); },
+         [onPositioning] { onPositioning(FindWindowByCaption(kPositioningCaption)); });
+  }
+  When([] { return Shell.OpenSetRunning == 0 && Engine.BusyFlag == 0; }, std::move(then));
 }
 
 void ExitStitcher() {

@@ -44,6 +44,11 @@ void OnMainWindow(std::function<void(ui::Window)> step);
 void OnPaintedPositioningDialog(std::function<void(ui::Window)> step);
 // Presses "Start" on the start screen.
 void PressStart();
+// "&Open Fisheyes" on the main window for the set selected first in `folder`: Open in the
+// set dialog, `onPositioning` on the positioning dialog (leave it empty for a set refused
+// before that dialog comes), and `then` once the command has ended.
+void OpenSetThen(const std::string& folder, std::function<void(ui::Window)> onPositioning,
+                 std::function<void()> then);
 // Ends the program from the main window: "&Exit" answered "Yes", sounds off first so
 // that the exit sound does not hold the test.
 void ExitStitcher();

@@ -51,18 +51,19 @@ bool LoadSet(const std::vector<std::string>& files, const StageDone& done) {
   for (size_t k = 0; k < files.size() && k < 3; ++k)
     Engine.SetFileNames[k] = files[k];
   Engine.BusyFlag = 1;
-  ClearWorkImages();
   TheHost().PlaySound("cont", "sound8");
   for (size_t k = 0; k < files.size(); ++k) {
     const int slot = static_cast<int>(k) + 1;
     const bool loaded = LoadFisheyeSlot(files[k], slot) == 0;
     Done(done, "load " + std::to_string(slot));
     if (!loaded) {
+      if (Engine.SetInWorkImages == 0) ReleaseWorkImages();
       TheHost().UpdateToolsPanels();
       Engine.BusyFlag = 0;
       return false;
     }
   }
+  Engine.SetInWorkImages = 1;
   Engine.PendingAction = kActionNone;
   Engine.LastAction = kActionNone;
   return true;

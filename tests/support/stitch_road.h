@@ -1,9 +1,10 @@
 // The road from "Open Fisheyes" to a stitched panorama, without windows, as the stitcher
-// takes it in the automatic mode: the set dialog's Open (the set's file names, the work
-// images blanked, every file through the slot loader), then what the main window does
-// after a set was loaded (the pending stitch step, the distances from the settings, the
-// angle range 2 pi, the preview, the full projection, the automatic rotation and colour
-// normalisation as the settings ask, compose and seams).
+// takes it in the automatic mode: the set dialog's Open (the set's file names, every file
+// through the slot loader; a refused set keeps the work images only while they still hold
+// the set before, as EndLoadWithoutSet in shell/main_window.h says), then what the main
+// window does after a set was loaded (the pending stitch step, the distances from the
+// settings, the angle range 2 pi, the preview, the full projection, the automatic rotation
+// and colour normalisation as the settings ask, compose and seams).
 //
 // The positioning dialog of the first file is answered by the installed host (the
 // default host accepts the square where the dialog puts it: on the detected circle when
