@@ -36,6 +36,11 @@
 //   synchronously by SendMessage and by the controls; PostMessage queues them for the
 //   message loop. Painting happens only inside WM_PAINT and WM_DRAWITEM, on the canvas
 //   the message carries; to change what a window shows, invalidate it.
+// - A top-level window with an owner (a dialog, a message box, a tools panel) stays above
+//   its owner and comes up with it: the window manager keeps it so (WM_TRANSIENT_FOR).
+//   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus.
+// - A key held down repeats its WM_KEYDOWN at the keyboard's delay and rate, Shift and
+//   Ctrl too (X11 repeats no modifier key of its own).
 // - A nonzero callback result means "handled": the default handling is skipped. The
 //   defaults: WM_SYSCOMMAND SC_CLOSE ends a modal dialog with IDCANCEL and destroys a
 //   modeless one; SC_MINIMIZE and SC_RESTORE hide and show; WM_SETCURSOR goes on to
@@ -294,6 +299,13 @@ inline constexpr uint32_t SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4
                           SWP_HIDEWINDOW = 0x80;
 // Position (screen for top-level windows, parent client for children) and client size.
 void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t flags);
+// The same with a place in the z order. Of the classic places the layer keeps the
+// top-most state of a top-level window: HWND_TOPMOST makes it stay above the windows
+// that are not top-most, HWND_NOTOPMOST ends that (WS_EX_TOPMOST in a template starts a
+// window top-most). Everything else of the z order is the window manager's.
+inline constexpr Window HWND_TOPMOST{0xFFFFFFFFu}, HWND_NOTOPMOST{0xFFFFFFFEu};
+void SetWindowPos(Window window, Window insertAfter, int x, int y, int width, int height,
+                  uint32_t flags);
 // The mouse position in screen pixels, as the last mouse event left it.
 Point GetCursorPos();
 
