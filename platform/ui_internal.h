@@ -71,7 +71,7 @@ struct Record {
   bool dirtyAll = false;      // not the whole window
   // Top-level windows under a window manager (ui_window_manager.cpp).
   bool topmost = false;           // stays above the windows that are not top-most
-  bool showWithoutFocus = false;  // the next showing asks not to be focused
+  bool showWithoutFocus = false;  // the showing under way asks not to be focused
   unsigned long screenOwner = 0;  // the X window its WM_TRANSIENT_FOR names, 0 for none
   // Controls.
   int check = 0;

@@ -69,7 +69,7 @@ void WriteAllOwners() {
 }
 
 // The hints of a window that was just made and mapped, while the server is grabbed.
-void WriteHintsOfNewWindow(Record* r, ::Window xid) {
+void WriteHintsOfNewWindow(Record* r, ::Window xid, bool withoutFocus) {
   r->screenOwner = 0;
   WriteOwner(r, xid);
   if (r->topmost) {
@@ -77,7 +77,7 @@ void WriteHintsOfNewWindow(Record* r, ::Window xid) {
     XChangeProperty(fl_display, xid, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(&above), 1);
   }
-  if (r->showWithoutFocus) {
+  if (withoutFocus) {
     const long never = 0;
     XChangeProperty(fl_display, xid, Intern("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&never), 1);
@@ -87,15 +87,16 @@ void WriteHintsOfNewWindow(Record* r, ::Window xid) {
 }  // namespace
 
 void TopWindow::show() {
+  Record* r = FromWidget(this);
+  const bool withoutFocus = r && r->showWithoutFocus;
+  if (r) r->showWithoutFocus = false;
   if (shown()) {
     Fl_Window::show();  // raises it
     return;
   }
-  Record* r = FromWidget(this);
   XGrabServer(fl_display);
   Fl_Window::show();
-  if (r && shown()) WriteHintsOfNewWindow(r, fl_xid(this));
-  if (r) r->showWithoutFocus = false;
+  if (r && shown()) WriteHintsOfNewWindow(r, fl_xid(this), withoutFocus);
   WriteAllOwners();
   XUngrabServer(fl_display);
   XFlush(fl_display);

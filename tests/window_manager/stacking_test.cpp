@@ -62,6 +62,11 @@ TEST_F(StackingTest, AnOwnedWindowStaysAboveItsOwnerAndComesUpWithIt) {
   RunFor(300);
   EXPECT_EQ(ScreenFocus(), owner);
   EXPECT_TRUE(StackedAbove(panel, owner));
+  // Shown with activation the next time, it takes the focus.
+  SetWindowPos(panel, 20, 60, 150, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ShowWindow(panel, SW_HIDE);
+  ShowWindow(panel, SW_SHOW);
+  EXPECT_TRUE(Settles([&] { return ScreenFocus() == panel; }));
 
   // A hidden owner passes the relation on to its own owner, none here; shown again it
   // takes it back.
