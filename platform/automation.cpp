@@ -470,6 +470,26 @@ std::vector<std::string> ScreenStates(Window window) {
   return names;
 }
 
+Rect ScreenFrame(Window window) {
+  ::Window xid = ScreenWindowOf(window);
+  const ::Window root = RootWindow(fl_display, fl_screen);
+  // The window manager's frame is the window's ancestor among the root's children.
+  for (;;) {
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!xid || !XQueryTree(fl_display, xid, &rootReturn, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (parent == root) break;
+    xid = parent;
+  }
+  ::Window rootReturn = 0;
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!XGetGeometry(fl_display, xid, &rootReturn, &x, &y, &w, &h, &border, &depth)) return {};
+  const int b = static_cast<int>(border);
+  return {x, y, x + static_cast<int>(w) + 2 * b, y + static_cast<int>(h) + 2 * b};
+}
+
 Window ScreenFocus() {
   ::Window focus = 0;
   int revert = 0;

@@ -120,6 +120,9 @@ Window ScreenOwner(Window window);
 // The window manager states of a shown window (_NET_WM_STATE) by name, such as
 // "_NET_WM_STATE_ABOVE".
 std::vector<std::string> ScreenStates(Window window);
+// The rectangle on the screen of a shown top-level window with the frame that the window
+// manager put around it (without one, the client area's), in screen pixels.
+Rect ScreenFrame(Window window);
 // The window that has the X server's input focus, or none when it is no window of ours.
 Window ScreenFocus();
 // A click of the left button at client pixel (x, y) of a shown window, made on the X

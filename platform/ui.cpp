@@ -63,6 +63,12 @@ int Scale(int v, int num, int den) {
   return static_cast<int>(p >= 0 ? (p + den) / q : -((-p + den) / q));
 }
 
+// The height of the caption that a window manager draws above a captioned top-level
+// window's client area, as the layer counts it.
+int CaptionBand(const Record* r) {
+  return r->kind == Kind::TopLevel && (r->style & WS_CAPTION) == WS_CAPTION ? kCaptionBand : 0;
+}
+
 Record* NewRecord(Kind kind) {
   auto record = std::make_unique<Record>();
   record->handle = static_cast<Window>(NewHandle());
@@ -963,14 +969,16 @@ Window CreateDialog(const DialogTemplate& t, Window owner) {
   int w = std::max(1, DialogUnitsToPixelsX(t.width)),
       h = std::max(1, DialogUnitsToPixelsY(t.height));
   int x = DialogUnitsToPixelsX(t.x), y = DialogUnitsToPixelsY(t.y);
+  // The position is the window rectangle's: the client area lies below the caption band.
+  const int band = CaptionBand(r);
   if (t.centred) {
     x = (Fl::w() - w) / 2;
-    y = (Fl::h() - h) / 2;
+    y = (Fl::h() - h - band) / 2;
   } else if (Record* o = Find(owner)) {
     x += o->widget->x() + ClientOrigin(o).x;
     y += o->widget->y() + ClientOrigin(o).y;
   }
-  TopWindow* window = new TopWindow(x, y, w, h);
+  TopWindow* window = new TopWindow(x, y + band, w, h);
   window->user_data(r);
   window->copy_label(t.caption.c_str());
   if (t.style & WS_THICKFRAME) window->size_range(40, 30);
@@ -1390,8 +1398,7 @@ Rect GetWindowRect(Window window) {
   Record* r = Find(window);
   if (!r) return {};
   if (r->kind == Kind::TopLevel) {
-    int band = (r->style & WS_CAPTION) == WS_CAPTION ? kCaptionBand : 0;
-    return {r->widget->x(), r->widget->y() - band, r->widget->x() + r->widget->w(),
+    return {r->widget->x(), r->widget->y() - CaptionBand(r), r->widget->x() + r->widget->w(),
             r->widget->y() + r->widget->h()};
   }
   Record* top = TopLevelOf(r);
@@ -1406,7 +1413,8 @@ void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t f
   if (r->kind == Kind::TopLevel) {
     int extraW = r->vscroll ? kScrollBarSize : 0;
     int extraH = r->menuHeight + (r->hscroll ? kScrollBarSize : 0);
-    int nx = (flags & SWP_NOMOVE) ? w->x() : x, ny = (flags & SWP_NOMOVE) ? w->y() : y;
+    int nx = (flags & SWP_NOMOVE) ? w->x() : x;
+    int ny = (flags & SWP_NOMOVE) ? w->y() : y + CaptionBand(r);
     int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(1, width + extraW);
     int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(1, height + extraH);
     w->resize(nx, ny, nw, nh);

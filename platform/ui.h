@@ -24,9 +24,11 @@
 // - Dialog units convert with fixed factors: x 1.5 px, y 1.625 px (each edge of a
 //   rectangle converted on its own, halves rounded away from zero). The default font,
 //   DejaVu Sans Condensed at 11 px, matches the layouts' text widths.
-// - Sizes and positions in pixels are client sizes and client-area positions (the
-//   window manager's frame is outside); a window's screen rectangle (GetWindowRect)
-//   adds a 20-pixel caption band above the client area of a captioned window.
+// - Sizes in pixels are client sizes. A top-level window is placed by its window
+//   rectangle, as the classic system places it: a captioned window's client area lies a
+//   20-pixel caption band below the position given, where a window manager draws the
+//   caption (GetWindowRect reports that rectangle). Positions of controls and panes are
+//   client-area positions in their parent.
 // - Colours are 0x00RRGGBB (RGB(r, g, b) builds them). kDefaultColour means the
 //   platform's colour; kTransparent as a background means nothing is painted behind
 //   the text. A control without colours of its own takes its dialog's text colour and
@@ -206,10 +208,12 @@ inline constexpr uint32_t SBS_HORZ = 0x0, SBS_VERT = 0x1;
 
 // ---- Templates and windows ------------------------------------------------------------
 
+// A dialog's template. In dialog units: x, y place the window rectangle from the owner's
+// client area (the screen when there is no owner); width and height are the client area's.
 struct DialogTemplate {
   std::string caption;
-  int x = 0, y = 0, width = 0, height = 0;   // dialog units; x, y from the owner's client
-  uint32_t style = WS_CAPTION | WS_SYSMENU;  // area (the screen when there is no owner)
+  int x = 0, y = 0, width = 0, height = 0;
+  uint32_t style = WS_CAPTION | WS_SYSMENU;
   uint32_t exStyle = 0;
   bool centred = false;  // placed in the middle of the screen; x and y are not used
 };
@@ -297,7 +301,8 @@ Point ClientToScreen(Window window, Point p);
 inline constexpr uint32_t SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4,
                           SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40,
                           SWP_HIDEWINDOW = 0x80;
-// Position (screen for top-level windows, parent client for children) and client size.
+// Position (of the window rectangle on the screen for top-level windows, in the parent's
+// client area for children) and client size.
 void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t flags);
 // The same with a place in the z order. Of the classic places the layer keeps the
 // top-most state of a top-level window: HWND_TOPMOST makes it stay above the windows

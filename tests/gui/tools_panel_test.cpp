@@ -160,12 +160,12 @@ TEST_F(ToolsPanelSession, PanelsAreBuiltPlacedAndHandedOver) {
         const Rect client = GetClientRect(Panel(2));
         EXPECT_EQ(client.Width(), kToolsPanelWidth);
         EXPECT_EQ(client.Height(), kToolsPanelHeight);
-        const Point origin = ClientToScreen(Panel(2), {0, 0});
         // The toolkit keeps a top-level window placed at x 0 one pixel off the left edge
         // under Xvfb, the main window too.
-        EXPECT_EQ(origin.x, ClientToScreen(Shell.MainWindows[kMainWindow], {0, 0}).x);
-        EXPECT_LE(origin.x, kToolsPanelX + 1);
-        EXPECT_EQ(origin.y, kToolsPanelY);
+        const Rect frame = GetWindowRect(Panel(2));
+        EXPECT_EQ(frame.left, GetWindowRect(Shell.MainWindows[kMainWindow]).left);
+        EXPECT_LE(frame.left, kToolsPanelX + 1);
+        EXPECT_EQ(frame.top, kToolsPanelY);
 
         // "[360] pano" shows the viewer and hands the panel over to it; activating the
         // main window hands it on; "Vexa" on any panel goes back to the work view.

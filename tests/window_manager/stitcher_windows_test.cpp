@@ -108,6 +108,13 @@ TEST_F(StitcherWindowsTest, StartScreenStaysAboveAndEachPanelAboveItsWindow) {
         // After the stitch the user works in the work view: its panel is the one shown.
         EXPECT_TRUE(PanelShownAboveFocusedWindow(kWorkViewWindow));
         EXPECT_EQ(ScreenOwner(work), main);
+        // The windows stand where the classic system puts their outer rectangles: the
+        // panel's frame below the main window's menu bar, the work view's below its
+        // toolbar, so that what stays above covers neither.
+        const int menuBottom = ClientToScreen(main, {0, 0}).y;
+        const int mainBottom = ClientToScreen(main, {0, GetClientRect(main).Height()}).y;
+        EXPECT_GE(ScreenFrame(Panel(kWorkViewWindow)).top, menuBottom);
+        EXPECT_GE(ScreenFrame(work).top, mainBottom);
 
         // A click on the main window (on its size label, clear of the other windows)
         // brings it up under its own panel.
