@@ -5,6 +5,8 @@
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <png.h>
 
 #include <chrono>
@@ -375,6 +377,148 @@ const std::vector<FileDialogRequest>& FileDialogsShown() {
 }
 const std::vector<std::string>& FolderPickersShown() {
   return ui_state.script.folderRequests;
+}
+
+namespace {
+
+Atom Intern(const char* name) {
+  return XInternAtom(fl_display, name, False);
+}
+
+// The X window of a shown top-level window of ours, 0 otherwise.
+::Window ScreenWindowOf(Window window) {
+  Record* r = Find(window);
+  if (!r || r->kind != Kind::TopLevel) return 0;
+  auto* w = static_cast<Fl_Window*>(r->widget);
+  return w->shown() ? fl_xid(w) : 0;
+}
+
+// Our top-level window whose X window that is, or none.
+Window WindowOfScreen(::Window xid) {
+  if (!xid) return kNoWindow;
+  for (auto& [handle, r] : ui_state.windows)
+    if (r->kind == Kind::TopLevel && ScreenWindowOf(r->handle) == xid) return r->handle;
+  return kNoWindow;
+}
+
+// A property of 32-bit items (windows, atoms) of an X window.
+std::vector<unsigned long> Property32(::Window xid, Atom property, Atom type) {
+  std::vector<unsigned long> items;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, xid, property, 0, 1 << 16, False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+    XFree(data);
+  }
+  return items;
+}
+
+}  // namespace
+
+bool WindowManagerRunning() {
+  const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
+  const ::Window root = RootWindow(fl_display, fl_screen);
+  const std::vector<unsigned long> named = Property32(root, check, XA_WINDOW);
+  // The window the root names names itself, while the window manager lives.
+  return !named.empty() && Property32(named[0], check, XA_WINDOW) == named;
+}
+
+std::vector<Window> StackingOrder() {
+  Fl::flush();
+  XSync(fl_display, False);
+  const ::Window root = RootWindow(fl_display, fl_screen);
+  std::vector<unsigned long> stack =
+      Property32(root, Intern("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  if (stack.empty()) {
+    ::Window parent = 0, rootReturn = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(fl_display, root, &rootReturn, &parent, &children, &count) && children) {
+      stack.assign(children, children + count);
+      XFree(children);
+    }
+  }
+  std::vector<Window> order;
+  for (unsigned long xid : stack)
+    if (Window w = WindowOfScreen(xid); w != kNoWindow) order.push_back(w);
+  return order;
+}
+
+Window ScreenOwner(Window window) {
+  const ::Window xid = ScreenWindowOf(window);
+  ::Window owner = 0;
+  if (!xid || !XGetTransientForHint(fl_display, xid, &owner)) return kNoWindow;
+  return WindowOfScreen(owner);
+}
+
+std::vector<std::string> ScreenStates(Window window) {
+  std::vector<std::string> names;
+  const ::Window xid = ScreenWindowOf(window);
+  if (!xid) return names;
+  for (unsigned long atom : Property32(xid, Intern("_NET_WM_STATE"), XA_ATOM)) {
+    if (char* name = XGetAtomName(fl_display, atom)) {
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+Rect ScreenFrame(Window window) {
+  ::Window xid = ScreenWindowOf(window);
+  const ::Window root = RootWindow(fl_display, fl_screen);
+  // The window manager's frame is the window's ancestor among the root's children.
+  for (;;) {
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!xid || !XQueryTree(fl_display, xid, &rootReturn, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (parent == root) break;
+    xid = parent;
+  }
+  ::Window rootReturn = 0;
+  int x = 0, y = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!XGetGeometry(fl_display, xid, &rootReturn, &x, &y, &w, &h, &border, &depth)) return {};
+  const int b = static_cast<int>(border);
+  return {x, y, x + static_cast<int>(w) + 2 * b, y + static_cast<int>(h) + 2 * b};
+}
+
+Window ScreenFocus() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  return WindowOfScreen(focus);
+}
+
+void ClickOnScreen(Window window, int x, int y) {
+  Record* r = Find(window);
+  const ::Window xid = r ? ScreenWindowOf(TopLevelOf(r)->handle) : 0;
+  if (!xid) return;
+  // A window just shown can be clicked once the window manager has put it on the screen.
+  RunUntil(
+      [xid] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(fl_display, xid, &attributes) &&
+               attributes.map_state == IsViewable;
+      },
+      2000);
+  if (!(r = Find(window))) return;
+  const Point o = ClientOrigin(r);
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(fl_display, xid, RootWindow(fl_display, fl_screen), o.x + x, o.y + y,
+                        &rootX, &rootY, &child);
+  XTestFakeMotionEvent(fl_display, fl_screen, rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(fl_display, Button1, True, CurrentTime);
+  XTestFakeButtonEvent(fl_display, Button1, False, CurrentTime);
+  XFlush(fl_display);
 }
 
 void RunLater(std::function<void()> task) {

@@ -105,6 +105,31 @@ const std::vector<std::string>& MessageBoxesShown();
 const std::vector<FileDialogRequest>& FileDialogsShown();
 const std::vector<std::string>& FolderPickersShown();
 
+// ---- The X server and the window manager ----------------------------------------------
+
+// What the window manager holds of the program's top-level windows and how it stacks
+// them, read from the X server, and input made there as the user's hand makes it.
+
+// Whether a window manager runs (one that names itself by _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerRunning();
+// The program's shown top-level windows as they are stacked on the screen, the lowest
+// first (the window manager's _NET_CLIENT_LIST_STACKING; without one, the X server's).
+std::vector<Window> StackingOrder();
+// The window that the X window's WM_TRANSIENT_FOR names, or none.
+Window ScreenOwner(Window window);
+// The window manager states of a shown window (_NET_WM_STATE) by name, such as
+// "_NET_WM_STATE_ABOVE".
+std::vector<std::string> ScreenStates(Window window);
+// The rectangle on the screen of a shown top-level window with the frame that the window
+// manager put around it (without one, the client area's), in screen pixels.
+Rect ScreenFrame(Window window);
+// The window that has the X server's input focus, or none when it is no window of ours.
+Window ScreenFocus();
+// A click of the left button at client pixel (x, y) of a shown window, made on the X
+// server (XTest) once the window is on the screen: the window manager sees it as the
+// user's, then the program gets it.
+void ClickOnScreen(Window window, int x, int y);
+
 // ---- Running --------------------------------------------------------------------------
 
 // Queues `task` to run inside whichever message loop runs next (also a modal one).

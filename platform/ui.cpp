@@ -9,6 +9,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -60,6 +61,12 @@ int Scale(int v, int num, int den) {
   long long p = static_cast<long long>(v) * num * 2;
   long long q = 2LL * den;
   return static_cast<int>(p >= 0 ? (p + den) / q : -((-p + den) / q));
+}
+
+// The height of the caption that a window manager draws above a captioned top-level
+// window's client area, as the layer counts it.
+int CaptionBand(const Record* r) {
+  return r->kind == Kind::TopLevel && (r->style & WS_CAPTION) == WS_CAPTION ? kCaptionBand : 0;
 }
 
 Record* NewRecord(Kind kind) {
@@ -350,13 +357,20 @@ int DispatchEvent(int event, Fl_Window* window) {
         if (InputBlocked(top)) return 1;
         break;
       case FL_KEYBOARD:
+        KeyWentDown(top);
         if (TranslateAccelerator()) return 1;
         if (InputBlocked(top)) return 1;
         if (Modifiers() == FALT && ClickMnemonic(top)) return 1;
         break;
       case FL_KEYUP:
+        KeyWentUp();
+        if (InputBlocked(top)) return 1;
+        break;
       case FL_SHORTCUT:
         if (InputBlocked(top)) return 1;
+        break;
+      case FL_UNFOCUS:
+        if (ui_state.keyRepeat.window == top->handle) StopKeyRepeat();
         break;
       case FL_MOVE:
       case FL_ENTER:
@@ -369,6 +383,39 @@ int DispatchEvent(int event, Fl_Window* window) {
     }
   }
   return Fl::handle_(event, window);
+}
+
+// The classic system repeats every key held down; X11 repeats only the keys its keyboard
+// control marks, and no modifier key. A key the server does not repeat is repeated here:
+// its key-down goes again through the toolkit's event path, after the server's delay and
+// at its rate, until the key comes up, another key goes down or the window loses the
+// focus. With the server's auto-repeat switched off nothing repeats.
+constexpr double kFallbackRepeatDelay = 0.66, kFallbackRepeatInterval = 0.04;  // X's defaults
+
+bool LayerRepeats(int key) {
+  if (VirtualKeyFromFltk(key) == 0) return false;
+  XKeyboardState keyboard;
+  XGetKeyboardControl(fl_display, &keyboard);
+  if (keyboard.global_auto_repeat != AutoRepeatModeOn) return false;
+  const KeyCode code = XKeysymToKeycode(fl_display, static_cast<KeySym>(key));
+  return code != 0 && !(keyboard.auto_repeats[code / 8] & (1 << (code % 8)));
+}
+
+void RepeatKey(void*) {
+  KeyRepeat& repeat = ui_state.keyRepeat;
+  Record* top = Find(repeat.window);
+  if (!top || !top->widget->visible()) {
+    StopKeyRepeat();
+    return;
+  }
+  Fl::repeat_timeout(repeat.interval, RepeatKey);
+  Fl::e_keysym = repeat.key;
+  Fl::e_state = repeat.state;
+  Fl::e_text = const_cast<char*>("");
+  Fl::e_length = 0;
+  repeat.sending = true;
+  Fl::handle(FL_KEYBOARD, static_cast<Fl_Window*>(top->widget));
+  ui_state.keyRepeat.sending = false;
 }
 
 // The window manager's close box; FLTK also calls this for an Escape that nothing took,
@@ -454,6 +501,32 @@ void DrawTopWindow(void* context) {
 }
 
 }  // namespace
+
+void KeyWentDown(Record* top) {
+  KeyRepeat& repeat = ui_state.keyRepeat;
+  const int key = Fl::event_key();
+  // A repeat being sent, or the same key again (a test's auto-repeat), goes on as it is.
+  if (repeat.sending || (repeat.key == key && repeat.window == top->handle)) return;
+  StopKeyRepeat();
+  if (!LayerRepeats(key)) return;
+  repeat.window = top->handle;
+  repeat.key = key;
+  repeat.state = Fl::event_state();
+  unsigned int delayMs = 0, intervalMs = 0;
+  const bool known =
+      XkbGetAutoRepeatRate(fl_display, XkbUseCoreKbd, &delayMs, &intervalMs) && intervalMs > 0;
+  repeat.interval = known ? intervalMs / 1000.0 : kFallbackRepeatInterval;
+  Fl::add_timeout(known ? delayMs / 1000.0 : kFallbackRepeatDelay, RepeatKey);
+}
+
+void KeyWentUp() {
+  if (Fl::event_key() == ui_state.keyRepeat.key) StopKeyRepeat();
+}
+
+void StopKeyRepeat() {
+  Fl::remove_timeout(RepeatKey);
+  ui_state.keyRepeat = KeyRepeat{};
+}
 
 uint32_t NewHandle() {
   return ui_state.nextHandle++;
@@ -862,6 +935,7 @@ void ResetUi() {
   while (!ui_state.timers.empty())
     KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
   Fl::remove_timeout(DispatchPosted);
+  StopKeyRepeat();
   for (auto& [handle, image] : ui_state.images) {
     delete image.image;
     delete image.greyed;
@@ -891,17 +965,20 @@ Window CreateDialog(const DialogTemplate& t, Window owner) {
   r->exStyle = t.exStyle;
   r->text = t.caption;
   r->proc = DialogWindowProc;
+  r->topmost = (t.exStyle & WS_EX_TOPMOST) != 0;
   int w = std::max(1, DialogUnitsToPixelsX(t.width)),
       h = std::max(1, DialogUnitsToPixelsY(t.height));
   int x = DialogUnitsToPixelsX(t.x), y = DialogUnitsToPixelsY(t.y);
+  // The position is the window rectangle's: the client area lies below the caption band.
+  const int band = CaptionBand(r);
   if (t.centred) {
     x = (Fl::w() - w) / 2;
-    y = (Fl::h() - h) / 2;
+    y = (Fl::h() - h - band) / 2;
   } else if (Record* o = Find(owner)) {
     x += o->widget->x() + ClientOrigin(o).x;
     y += o->widget->y() + ClientOrigin(o).y;
   }
-  TopWindow* window = new TopWindow(x, y, w, h);
+  TopWindow* window = new TopWindow(x, y + band, w, h);
   window->user_data(r);
   window->copy_label(t.caption.c_str());
   if (t.style & WS_THICKFRAME) window->size_range(40, 30);
@@ -1227,6 +1304,7 @@ void ShowWindow(Window window, int command) {
       break;
     case SW_SHOWNOACTIVATE:
       r->minimized = false;
+      r->showWithoutFocus = true;
       w->show();
       break;
     default:
@@ -1320,8 +1398,7 @@ Rect GetWindowRect(Window window) {
   Record* r = Find(window);
   if (!r) return {};
   if (r->kind == Kind::TopLevel) {
-    int band = (r->style & WS_CAPTION) == WS_CAPTION ? kCaptionBand : 0;
-    return {r->widget->x(), r->widget->y() - band, r->widget->x() + r->widget->w(),
+    return {r->widget->x(), r->widget->y() - CaptionBand(r), r->widget->x() + r->widget->w(),
             r->widget->y() + r->widget->h()};
   }
   Record* top = TopLevelOf(r);
@@ -1336,7 +1413,8 @@ void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t f
   if (r->kind == Kind::TopLevel) {
     int extraW = r->vscroll ? kScrollBarSize : 0;
     int extraH = r->menuHeight + (r->hscroll ? kScrollBarSize : 0);
-    int nx = (flags & SWP_NOMOVE) ? w->x() : x, ny = (flags & SWP_NOMOVE) ? w->y() : y;
+    int nx = (flags & SWP_NOMOVE) ? w->x() : x;
+    int ny = (flags & SWP_NOMOVE) ? w->y() : y + CaptionBand(r);
     int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(1, width + extraW);
     int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(1, height + extraH);
     w->resize(nx, ny, nw, nh);
@@ -1361,6 +1439,15 @@ void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t f
   if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
   if (flags & SWP_SHOWWINDOW)
     ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
+}
+
+void SetWindowPos(Window window, Window insertAfter, int x, int y, int width, int height,
+                  uint32_t flags) {
+  Record* r = Find(window);
+  if (r && r->kind == Kind::TopLevel &&
+      (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST))
+    SetAboveState(r, insertAfter == HWND_TOPMOST);
+  SetWindowPos(window, x, y, width, height, flags);
 }
 
 Point GetCursorPos() {

@@ -24,9 +24,11 @@
 // - Dialog units convert with fixed factors: x 1.5 px, y 1.625 px (each edge of a
 //   rectangle converted on its own, halves rounded away from zero). The default font,
 //   DejaVu Sans Condensed at 11 px, matches the layouts' text widths.
-// - Sizes and positions in pixels are client sizes and client-area positions (the
-//   window manager's frame is outside); a window's screen rectangle (GetWindowRect)
-//   adds a 20-pixel caption band above the client area of a captioned window.
+// - Sizes in pixels are client sizes. A top-level window is placed by its window
+//   rectangle, as the classic system places it: a captioned window's client area lies a
+//   20-pixel caption band below the position given, where a window manager draws the
+//   caption (GetWindowRect reports that rectangle). Positions of controls and panes are
+//   client-area positions in their parent.
 // - Colours are 0x00RRGGBB (RGB(r, g, b) builds them). kDefaultColour means the
 //   platform's colour; kTransparent as a background means nothing is painted behind
 //   the text. A control without colours of its own takes its dialog's text colour and
@@ -36,6 +38,11 @@
 //   synchronously by SendMessage and by the controls; PostMessage queues them for the
 //   message loop. Painting happens only inside WM_PAINT and WM_DRAWITEM, on the canvas
 //   the message carries; to change what a window shows, invalidate it.
+// - A top-level window with an owner (a dialog, a message box, a tools panel) stays above
+//   its owner and comes up with it: the window manager keeps it so (WM_TRANSIENT_FOR).
+//   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus.
+// - A key held down repeats its WM_KEYDOWN at the keyboard's delay and rate, Shift and
+//   Ctrl too (X11 repeats no modifier key of its own).
 // - A nonzero callback result means "handled": the default handling is skipped. The
 //   defaults: WM_SYSCOMMAND SC_CLOSE ends a modal dialog with IDCANCEL and destroys a
 //   modeless one; SC_MINIMIZE and SC_RESTORE hide and show; WM_SETCURSOR goes on to
@@ -201,10 +208,12 @@ inline constexpr uint32_t SBS_HORZ = 0x0, SBS_VERT = 0x1;
 
 // ---- Templates and windows ------------------------------------------------------------
 
+// A dialog's template. In dialog units: x, y place the window rectangle from the owner's
+// client area (the screen when there is no owner); width and height are the client area's.
 struct DialogTemplate {
   std::string caption;
-  int x = 0, y = 0, width = 0, height = 0;   // dialog units; x, y from the owner's client
-  uint32_t style = WS_CAPTION | WS_SYSMENU;  // area (the screen when there is no owner)
+  int x = 0, y = 0, width = 0, height = 0;
+  uint32_t style = WS_CAPTION | WS_SYSMENU;
   uint32_t exStyle = 0;
   bool centred = false;  // placed in the middle of the screen; x and y are not used
 };
@@ -292,8 +301,16 @@ Point ClientToScreen(Window window, Point p);
 inline constexpr uint32_t SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4,
                           SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40,
                           SWP_HIDEWINDOW = 0x80;
-// Position (screen for top-level windows, parent client for children) and client size.
+// Position (of the window rectangle on the screen for top-level windows, in the parent's
+// client area for children) and client size.
 void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t flags);
+// The same with a place in the z order. Of the classic places the layer keeps the
+// top-most state of a top-level window: HWND_TOPMOST makes it stay above the windows
+// that are not top-most, HWND_NOTOPMOST ends that (WS_EX_TOPMOST in a template starts a
+// window top-most). Everything else of the z order is the window manager's.
+inline constexpr Window HWND_TOPMOST{0xFFFFFFFFu}, HWND_NOTOPMOST{0xFFFFFFFEu};
+void SetWindowPos(Window window, Window insertAfter, int x, int y, int width, int height,
+                  uint32_t flags);
 // The mouse position in screen pixels, as the last mouse event left it.
 Point GetCursorPos();
 

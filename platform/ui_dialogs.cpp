@@ -129,8 +129,9 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
   int buttonsW = static_cast<int>(buttons.size()) * 56;
   int width = std::max({textX + textW + 10, buttonsW + 20, 120});
   int height = top + 44;
-  Window box = CreateDialog(
-      {std::string(caption), 0, 0, width, height, WS_CAPTION | WS_SYSMENU, 0, true}, owner);
+  Window box = CreateDialog({std::string(caption), 0, 0, width, height, WS_CAPTION | WS_SYSMENU,
+                             (style & MB_TOPMOST) ? WS_EX_TOPMOST : 0u, true},
+                            owner);
   if (icon) {
     Window picture = CreateControl(box, {ControlClass::Static, kMessageBoxIconId, "", 10, 10,
                                          kIconWidthDu, kIconHeightDu, SS_ICON, 0});

@@ -69,6 +69,10 @@ struct Record {
   ScrollState hscrollState, vscrollState;
   std::optional<Rect> dirty;  // the part of the window (its pixels) to repaint, when
   bool dirtyAll = false;      // not the whole window
+  // Top-level windows under a window manager (ui_window_manager.cpp).
+  bool topmost = false;           // stays above the windows that are not top-most
+  bool showWithoutFocus = false;  // the showing under way asks not to be focused
+  unsigned long screenOwner = 0;  // the X window its WM_TRANSIENT_FOR names, 0 for none
   // Controls.
   int check = 0;
   bool pressed = false;
@@ -125,6 +129,15 @@ struct Script {
   std::vector<std::string> folderRequests;  // "title|start folder"
 };
 
+// A key held down that the layer repeats (one the X server does not repeat).
+struct KeyRepeat {
+  Window window{};       // the top-level window the key went down in
+  int key = 0;           // FLTK's key code (the X keysym)
+  int state = 0;         // FLTK's event state when it went down
+  double interval = 0;   // seconds between repeats
+  bool sending = false;  // a repeated key-down is being dispatched
+};
+
 // The whole state of the ui layer: one instance, reset by ResetUi.
 struct UiState {
   bool initialised = false;
@@ -144,6 +157,7 @@ struct UiState {
   bool painting = false;  // a window is being painted
   Cursor cursor{};
   Font defaultFont{};
+  KeyRepeat keyRepeat;
   Script script;
 };
 extern UiState ui_state;
@@ -228,6 +242,9 @@ class TopWindow : public DialogSurface<Fl_Window> {
  public:
   TopWindow(int x, int y, int w, int h);
   ~TopWindow() override;
+  // Showing and hiding also keep the window manager's hints (ui_window_manager.cpp).
+  void show() override;
+  void hide() override;
   void flush() override;
   int handle(int event) override;
   void resize(int x, int y, int w, int h) override;
@@ -248,5 +265,15 @@ class PaneGroup : public DialogSurface<Fl_Group> {
 
 // Turns an FLTK mouse event on a dialog's own area into a message.
 bool MouseMessage(Record* record, int event);
+
+// The window manager's hints (ui_window_manager.cpp). The top-most state of a top-level
+// window, now when it is shown, else when it is shown next.
+void SetAboveState(Record* top, bool above);
+
+// Key repeat for the keys X11 does not repeat (ui.cpp): a key going down, a key coming
+// up, and the focus leaving a window, each as FLTK reports it.
+void KeyWentDown(Record* top);
+void KeyWentUp();
+void StopKeyRepeat();
 
 }  // namespace qvx::ui::detail

@@ -191,6 +191,7 @@ void ShowStartDialog() {
   s.StartDialog = dlg;
   SetIcon(dlg, LoadIconResource("VIDEO"));
   SetColours(dlg, kDefaultColour, RGB(69, 69, 69));
+  SetWindowPos(dlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   auto control = [dlg](ControlClass cls, int id, const std::string& text, int x, int y, int w,
                        int h, uint32_t style, uint32_t exStyle = 0) {
     return CreateControl(dlg, {cls, id, text, x, y, w, h, style, exStyle});

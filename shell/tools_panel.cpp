@@ -725,6 +725,22 @@ void OnTrackbar(Window panelWindow, const Message& m) {
     ComposePanorama();
 }
 
+// Whether the message says that the user now works in the window: it became active, took
+// the focus, or was clicked (a click into the active window activates nothing, and the
+// panel shown may still be another window's, the hidden viewer's after the first set).
+bool TakesUpWindow(const Message& m) {
+  switch (m.msg) {
+    case WM_ACTIVATE:
+      return m.code != WA_INACTIVE;
+    case WM_SETFOCUS:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
 template <size_t N>
 bool IsAmong(Window panel, Window under, const int (&ids)[N]) {
   if (under == kNoWindow) return false;
@@ -743,7 +759,7 @@ intptr_t ToolsSubclassProc(Window window, const Message& m) {
   const intptr_t result = CallWindowProc(Shell.SavedWindowProcs[i], window, m);
   if (Shell.ToolsPanels[i] == kNoWindow) {
     if (IsWindow(window)) CreateToolsPanel(i);
-  } else if (m.msg == WM_ACTIVATE && m.code != WA_INACTIVE && i != Shell.ActiveToolsPanel) {
+  } else if (TakesUpWindow(m) && i != Shell.ActiveToolsPanel) {
     if (Shell.ActiveToolsPanel != 0) {
       const Window shown = Shell.ToolsPanels[Shell.ActiveToolsPanel];
       SendMessage(Shell.ToolsPanels[i],

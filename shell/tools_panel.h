@@ -4,9 +4,10 @@
 // "Clear Logic" mask.
 //
 // ToolsSubclassProc runs first for every message of the three main windows. On a window's
-// first message after it was subclassed it builds that window's panel; on the activation of
-// another main window it hands the visible panel over. Exactly one panel is visible, always
-// at the same place at the left edge of the screen.
+// first message after it was subclassed it builds that window's panel; when the user takes
+// up another main window (it is activated, takes the focus or is clicked) it hands the
+// visible panel over. Exactly one panel is visible, always at the same place at the left
+// edge of the screen, and it stays above its window.
 //
 // Panels are numbered as their main windows: 1 the main window, 2 the work view, 3 the
 // viewer. The three carry the same controls; the move, zoom and stop buttons act by panel

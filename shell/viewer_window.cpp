@@ -33,6 +33,12 @@ intptr_t PanoViewerProc(ui::Window window, const ui::Message& m) {
   const bool busy = Engine.BusyFlag == 1;
   bool repaint = false;
   switch (m.msg) {
+    case ui::WM_INITDIALOG:
+      // The template's 267 x 185 dialog units come to 401 x 301 pixels: the client area
+      // takes the frame's size, so that no strip of background shows beside the frame.
+      ui::SetWindowPos(window, 0, 0, Viewer.ViewerWidth, Viewer.ViewerHeight,
+                       ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+      return 0;
     case ui::WM_SETCURSOR:
       return OnSetCursor(window);
     case ui::WM_SYSCOMMAND:

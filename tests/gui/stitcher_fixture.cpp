@@ -10,6 +10,7 @@
 #include "engine/host.h"
 #include "engine/state.h"
 #include "platform/automation.h"
+#include "shell/logo_strip.h"
 #include "shell/main_window.h"
 #include "shell/positioning_dialog.h"
 #include "shell/set_dialog.h"
@@ -17,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "shell/start_screen.h"
 #include "shell/startup.h"
+#include "shell/work_view.h"
 
 namespace qvx::test {
 
@@ -27,6 +29,13 @@ void StitcherTest::SetUp() {
   ASSERT_TRUE(ui::InitUi()) << "the window tests run under xvfb-run";
   ui::ResetUi();
   Variant.FisheyeCount = 3;
+  // StitcherMain resets the state it owns; the dialogs' state is left from a test before
+  // (a set dialog's last list choice points into that test's folder).
+  ResetSetDialogState();
+  ResetPositioningDialogState();
+  ResetWorkViewState();
+  ResetLogoState();
+  ResetStartScreenState();
 }
 
 void StitcherTest::TearDown() {

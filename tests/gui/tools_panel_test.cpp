@@ -152,19 +152,20 @@ TEST_F(ToolsPanelSession, PanelsAreBuiltPlacedAndHandedOver) {
         }
         EXPECT_EQ(Engine.SeamSize, 0.48f);
 
-        // The newest panel, the viewer's, is the one shown (the viewer itself is hidden),
-        // at the left edge of the screen, 150 x 670 pixels.
-        EXPECT_EQ(Shell.ActiveToolsPanel, 3);
-        EXPECT_EQ(VisiblePanel(), 3);
-        const Rect client = GetClientRect(Panel(3));
+        // The work view, where the user works after the stitch, has its panel shown (not
+        // the newest panel, the hidden viewer's), at the left edge of the screen,
+        // 150 x 670 pixels.
+        EXPECT_EQ(Shell.ActiveToolsPanel, 2);
+        EXPECT_EQ(VisiblePanel(), 2);
+        const Rect client = GetClientRect(Panel(2));
         EXPECT_EQ(client.Width(), kToolsPanelWidth);
         EXPECT_EQ(client.Height(), kToolsPanelHeight);
-        const Point origin = ClientToScreen(Panel(3), {0, 0});
         // The toolkit keeps a top-level window placed at x 0 one pixel off the left edge
         // under Xvfb, the main window too.
-        EXPECT_EQ(origin.x, ClientToScreen(Shell.MainWindows[kMainWindow], {0, 0}).x);
-        EXPECT_LE(origin.x, kToolsPanelX + 1);
-        EXPECT_EQ(origin.y, kToolsPanelY);
+        const Rect frame = GetWindowRect(Panel(2));
+        EXPECT_EQ(frame.left, GetWindowRect(Shell.MainWindows[kMainWindow]).left);
+        EXPECT_LE(frame.left, kToolsPanelX + 1);
+        EXPECT_EQ(frame.top, kToolsPanelY);
 
         // "[360] pano" shows the viewer and hands the panel over to it; activating the
         // main window hands it on; "Vexa" on any panel goes back to the work view.
@@ -554,6 +555,32 @@ TEST_F(ToolsPanelBuildTest, EveryActionGivesTheSamePixelsOnOneCoreAndOnAll) {
         << actions[i / 2].name << (i % 2 == 0 ? " panorama" : " rectangle 2");
   EXPECT_EQ(Engine.SeamSize, 0.30f);
   EXPECT_EQ(Engine.ColourAdjust[1], 127 + 15);
+}
+
+TEST_F(ToolsPanelBuildTest, TheWindowTakenUpGetsItsPanelThoughItWasActiveAlready) {
+  for (const char* how : {"focus", "click"}) {
+    SCOPED_TRACE(how);
+    ResetUi();
+    ResetShellState();
+    Shell.WindowCount = 1;
+    const Window main = CreateDialog({"QVX", 0, 0, 678, 30, WS_CAPTION | WS_SYSMENU}, kNoWindow);
+    Shell.MainWindows[kMainWindow] = main;
+    Shell.SavedWindowProcs[kMainWindow] = SetWindowProc(main, ToolsSubclassProc);
+    ShowModeless(main, MainDialogProc);
+    CreateViewWindows();
+    // Building the views leaves the hidden viewer's panel shown over the active work view.
+    const Window work = Shell.MainWindows[kWorkViewWindow];
+    ASSERT_EQ(GetActiveWindow(), work);
+    ASSERT_EQ(VisiblePanel(), 3);
+    if (how[0] == 'f') {
+      SetFocus(work);
+    } else {
+      MouseDown(work, 100, 100);
+      MouseUp(work, 100, 100);
+    }
+    EXPECT_EQ(VisiblePanel(), 2);
+    EXPECT_EQ(Shell.ActiveToolsPanel, 2);
+  }
 }
 
 intptr_t CountingProc(Window, const Message& m) {

@@ -2,8 +2,10 @@
 // box, the busy state and the size menu, driven as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "base/pixel_image.h"
 #include "engine/settings_record.h"
@@ -112,6 +114,10 @@ class ViewerWindowTest : public ::testing::Test {
 };
 
 TEST_F(ViewerWindowTest, ShowsTheFrameOneToOne) {
+  // The client area is the frame's 400 x 300 pixels (the template's dialog units give one
+  // more each way), so no strip of background shows beside the frame.
+  EXPECT_EQ(ui::GetClientRect(viewer_).Width(), 400);
+  EXPECT_EQ(ui::GetClientRect(viewer_).Height(), 300);
   EXPECT_TRUE(ShowsTheFrame());
   EXPECT_NE(Viewer.ViewerBuffer[0], Viewer.ViewerBuffer[1]);
 }
@@ -137,6 +143,27 @@ TEST_F(ViewerWindowTest, KeysTurnAndZoom) {
   EXPECT_FLOAT_EQ(Viewer.ViewerFov, 65);
   EXPECT_EQ(host_.calls.back(), "panel 3 4006 0.93");
   EXPECT_TRUE(ShowsTheFrame());
+}
+
+TEST_F(ViewerWindowTest, HeldShiftAndCtrlKeepZooming) {
+  // X11 repeats no modifier key; held down, Shift and Ctrl repeat at the keyboard's rate
+  // all the same, one zoom step (one read-out) each, and stop when they come up.
+  const auto zoomSteps = [this] {
+    return std::count_if(host_.calls.begin(), host_.calls.end(),
+                         [](const std::string& call) { return call.starts_with("panel 3 4006"); });
+  };
+  for (int key : {ui::VK_SHIFT, ui::VK_CONTROL}) {
+    SCOPED_TRACE(key);
+    const float before = Viewer.ViewerFov;
+    const auto stepsBefore = zoomSteps();
+    KeyDown(viewer_, key);
+    EXPECT_TRUE(RunUntil([&] { return zoomSteps() >= stepsBefore + 3; }, 5000));
+    KeyUp(viewer_, key);
+    EXPECT_EQ(Viewer.ViewerFov < before, key == ui::VK_SHIFT);
+    const auto held = zoomSteps();
+    RunFor(300);
+    EXPECT_EQ(zoomSteps(), held);
+  }
 }
 
 TEST_F(ViewerWindowTest, TimerRepeatsAToolsPanelActionEvery80Ms) {

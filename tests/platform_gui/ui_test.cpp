@@ -110,8 +110,12 @@ TEST_F(UiTest, TemplateGeometryIsInDialogUnits) {
   Rect client = GetClientRect(dlg);
   EXPECT_EQ(client.Width(), 450);
   EXPECT_EQ(client.Height(), 325);
+  // The window rectangle stands where the template puts it, the client area below its
+  // caption band.
   Rect outer = GetWindowRect(dlg);
-  EXPECT_EQ(outer.top, 16 - 20);  // the caption band above the client area
+  EXPECT_EQ(outer.left, 15);
+  EXPECT_EQ(outer.top, 16);
+  EXPECT_EQ(ClientToScreen(dlg, {0, 0}).y, 16 + 20);
   // A 54 x 11 label at (80, 5): each edge converted on its own.
   Rect label = GetWindowRect(GetDlgItem(dlg, 110));
   EXPECT_EQ(label.left - outer.left, 120);

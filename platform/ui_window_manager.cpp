@@ -1,0 +1,129 @@
+// The window manager's side of the program's top-level windows: the hints that X11
+// window managers read (ICCCM and EWMH) to stack and focus them as the classic window
+// system does.
+//
+// In:  a top-level window being shown or hidden, its owner, its top-most state, and
+//      whether it is shown without activation.
+// Out: on its X window, before a window manager first looks at it,
+//      - WM_TRANSIENT_FOR naming its owner (or, while the owner is hidden, the nearest
+//        shown owner further up): the window manager keeps an owned window (a tools
+//        panel, a dialog, a message box) above its owner and raises it with the owner;
+//      - _NET_WM_STATE_ABOVE for a top-most window, which then stays above the others;
+//      - _NET_WM_USER_TIME 0 for a window shown without activation, which the window
+//        manager then does not focus.
+//      Without a window manager the hints are there and nobody reads them.
+//
+// The toolkit makes a new X window each time a hidden top-level window is shown and maps
+// it at once. The server is grabbed from before that until the hints are set, so that a
+// window manager never finds the window without them. Hiding an owner hands the relation
+// of its shown owned windows on to the next shown owner up; showing it takes it back.
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+
+#include "platform/ui_internal.h"
+
+namespace qvx::ui::detail {
+namespace {
+
+// _NET_WM_STATE requests (EWMH).
+constexpr long kStateRemove = 0, kStateAdd = 1;
+// The source of a request: a normal application.
+constexpr long kSourceApplication = 1;
+
+Atom Intern(const char* name) {
+  return XInternAtom(fl_display, name, False);
+}
+
+// The record's X window, 0 while it is not on the screen.
+::Window ScreenWindow(const Record* r) {
+  auto* window = static_cast<Fl_Window*>(r->widget);
+  return window->shown() ? fl_xid(window) : 0;
+}
+
+// The X window that an owned window stays above: its owner's, or while the owner is
+// hidden the nearest shown owner's further up; 0 for none.
+::Window ShownOwnerWindow(const Record* r) {
+  for (const Record* o = Find(r->owner); o; o = Find(o->owner))
+    if (::Window xid = ScreenWindow(o)) return xid;
+  return 0;
+}
+
+// Writes the window's WM_TRANSIENT_FOR when the owner it should name changed.
+void WriteOwner(Record* r, ::Window xid) {
+  const ::Window owner = ShownOwnerWindow(r);
+  if (owner == r->screenOwner) return;
+  if (owner)
+    XSetTransientForHint(fl_display, xid, owner);
+  else
+    XDeleteProperty(fl_display, xid, XA_WM_TRANSIENT_FOR);
+  r->screenOwner = owner;
+}
+
+// Every shown top-level window names the owner it stays above.
+void WriteAllOwners() {
+  for (auto& [handle, r] : ui_state.windows) {
+    if (r->kind != Kind::TopLevel || r->owner == kNoWindow) continue;
+    if (::Window xid = ScreenWindow(r.get())) WriteOwner(r.get(), xid);
+  }
+}
+
+// The hints of a window that was just made and mapped, while the server is grabbed.
+void WriteHintsOfNewWindow(Record* r, ::Window xid, bool withoutFocus) {
+  r->screenOwner = 0;
+  WriteOwner(r, xid);
+  if (r->topmost) {
+    const Atom above = Intern("_NET_WM_STATE_ABOVE");
+    XChangeProperty(fl_display, xid, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+  }
+  if (withoutFocus) {
+    const long never = 0;
+    XChangeProperty(fl_display, xid, Intern("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+  }
+}
+
+}  // namespace
+
+void TopWindow::show() {
+  Record* r = FromWidget(this);
+  const bool withoutFocus = r && r->showWithoutFocus;
+  if (r) r->showWithoutFocus = false;
+  if (shown()) {
+    Fl_Window::show();  // raises it
+    return;
+  }
+  XGrabServer(fl_display);
+  Fl_Window::show();
+  if (r && shown()) WriteHintsOfNewWindow(r, fl_xid(this), withoutFocus);
+  WriteAllOwners();
+  XUngrabServer(fl_display);
+  XFlush(fl_display);
+}
+
+void TopWindow::hide() {
+  Fl_Window::hide();
+  WriteAllOwners();
+  XFlush(fl_display);
+}
+
+void SetAboveState(Record* r, bool above) {
+  r->topmost = above;
+  const ::Window xid = ScreenWindow(r);
+  if (!xid) return;
+  // A shown window asks the window manager, which keeps the state property from then on.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = Intern("_NET_WM_STATE");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = above ? kStateAdd : kStateRemove;
+  e.xclient.data.l[1] = static_cast<long>(Intern("_NET_WM_STATE_ABOVE"));
+  e.xclient.data.l[3] = kSourceApplication;
+  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(fl_display);
+}
+
+}  // namespace qvx::ui::detail
