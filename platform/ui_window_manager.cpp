@@ -10,7 +10,11 @@
 //        panel, a dialog, a message box) above its owner and raises it with the owner;
 //      - _NET_WM_STATE_ABOVE for a top-most window, which then stays above the others;
 //      - _NET_WM_USER_TIME 0 for a window shown without activation, which the window
-//        manager then does not focus.
+//        manager then does not focus;
+//      - _MOTIF_WM_HINTS from the window's style: the frame's buttons and what the user
+//        may do to the window (a caption without WS_SYSMENU, a tools panel, has neither a
+//        close box nor minimise and maximise buttons; WS_MINIMIZEBOX, WS_MAXIMIZEBOX and
+//        WS_THICKFRAME add them and the sizing border).
 //      Without a window manager the hints are there and nobody reads them.
 //
 // The toolkit makes a new X window each time a hidden top-level window is shown and maps
@@ -33,6 +37,27 @@ constexpr long kSourceApplication = 1;
 
 Atom Intern(const char* name) {
   return XInternAtom(fl_display, name, False);
+}
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
+constexpr long kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8,
+               kMwmFuncMaximize = 16, kMwmFuncClose = 32;
+constexpr long kMwmDecorBorder = 2, kMwmDecorResize = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16,
+               kMwmDecorMinimize = 32, kMwmDecorMaximize = 64;
+
+// The frame and the actions that the classic style of a top-level window gives it.
+void WriteDecorations(const Record* r, ::Window xid) {
+  long functions = kMwmFuncMove, decorations = kMwmDecorBorder;
+  if ((r->style & WS_CAPTION) == WS_CAPTION) decorations |= kMwmDecorTitle;
+  if (r->style & WS_SYSMENU) functions |= kMwmFuncClose, decorations |= kMwmDecorMenu;
+  if (r->style & WS_MINIMIZEBOX) functions |= kMwmFuncMinimize, decorations |= kMwmDecorMinimize;
+  if (r->style & WS_MAXIMIZEBOX) functions |= kMwmFuncMaximize, decorations |= kMwmDecorMaximize;
+  if (r->style & WS_THICKFRAME) functions |= kMwmFuncResize, decorations |= kMwmDecorResize;
+  const long hints[5] = {kMwmHintsFunctions | kMwmHintsDecorations, functions, decorations, 0, 0};
+  const Atom motif = Intern("_MOTIF_WM_HINTS");
+  XChangeProperty(fl_display, xid, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 // The record's X window, 0 while it is not on the screen.
@@ -72,6 +97,7 @@ void WriteAllOwners() {
 void WriteHintsOfNewWindow(Record* r, ::Window xid, bool withoutFocus) {
   r->screenOwner = 0;
   WriteOwner(r, xid);
+  WriteDecorations(r, xid);
   if (r->topmost) {
     const Atom above = Intern("_NET_WM_STATE_ABOVE");
     XChangeProperty(fl_display, xid, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
