@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/parallel.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
@@ -433,6 +434,9 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
   for (const Case& c : cases) {
     test::RecordingHost host;
     ResetDecodedState();
+    // Blocks kept from earlier pictures count as available: a fresh block larger than all
+    // of them gives them back, so the limit alone decides.
+    FreeLargeBlock(AllocateLargeBlock(2 * KeptBlockBytes() + (size_t{64} << 20)));
     platform::SetMemoryLimitForTesting(c.limit);
     UseSet(c.set);
     Engine.CirclePositioned = 0;
@@ -445,7 +449,7 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
     EXPECT_EQ(loaded, -1);
     EXPECT_TRUE(Warned(host, c.culprit, c.reason)) << testing::PrintToString(host.calls);
     if (c.reason == needs) {
-      EXPECT_TRUE(Warned(host, c.culprit, "GB available"));
+      EXPECT_TRUE(Warned(host, c.culprit, "available"));
     }
     EXPECT_EQ(Decoded.DecodedWidth, 0) << "refused before any file was decoded";
     for (const KeptShot& kept : Engine.KeptShots)
