@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 #include "platform/termination.h"
@@ -50,59 +52,86 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   return true;
 }
 
-// Whether `text` is one or more decimal digits.
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+// Whether `text` is one to nine decimal digits (a pid, an attempt).
+bool IsCount(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Removes the temporary files "<prefix><pid>.<attempt>.tmp" in `folder` that a process no
-// longer running left behind (killed in the middle of a save). Those of running
-// processes, this one included, are theirs and stay.
-void ClearStaleTemporaries(const std::string& folder, const std::string& prefix) {
+// This computer's name as temporary names carry it: letters, digits and '-' only.
+std::string HostTag() {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  std::string tag;
+  for (const char* c = host; *c != 0 && tag.size() < 64; ++c)
+    tag += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '-';
+  return tag.empty() ? "localhost" : tag;
+}
+
+// The process whose temporary file `entry` is on the computer `host`, or 0 when `entry`
+// is no temporary name of ours (".<name>.<pid>@<host>.<attempt>.tmp").
+pid_t TemporaryOwner(std::string_view entry, const std::string& host) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (entry.size() <= kSuffix.size() || entry.front() != '.' || !entry.ends_with(kSuffix)) return 0;
+  entry.remove_suffix(kSuffix.size());
+  const size_t attemptDot = entry.rfind('.');
+  if (attemptDot == std::string_view::npos || !IsCount(entry.substr(attemptDot + 1))) return 0;
+  entry = entry.substr(0, attemptDot);
+  const size_t ownerDot = entry.rfind('.');
+  if (ownerDot == std::string_view::npos || ownerDot < 2) return 0;
+  const std::string_view owner = entry.substr(ownerDot + 1);
+  const size_t at = owner.find('@');
+  if (at == std::string_view::npos || owner.substr(at + 1) != host ||
+      !IsCount(owner.substr(0, at))) {
+    return 0;
+  }
+  return static_cast<pid_t>(std::stol(std::string(owner.substr(0, at))));
+}
+
+// Removes the temporary files in `folder` that saves of processes no longer running on
+// this computer left behind (killed in the middle of a save). Only regular files of this
+// user with our temporary names go; those of running processes, this one included, stay.
+void ClearStaleTemporaries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
+  const std::string host = HostTag();
   while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    const std::string suffix = ".tmp";
-    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-      continue;
-    }
-    const std::string middle =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const size_t dot = middle.find('.');
-    if (dot == std::string::npos || !AllDigits(middle.substr(0, dot)) ||
-        !AllDigits(middle.substr(dot + 1)) || dot > 9) {
-      continue;
-    }
-    const pid_t pid = static_cast<pid_t>(std::stol(middle.substr(0, dot)));
-    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
-    unlink((folder + name).c_str());
+    const pid_t pid = TemporaryOwner(entry->d_name, host);
+    if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+      unlink(path.c_str());
   }
   closedir(dir);
 }
 
 }  // namespace
 
+std::string TemporaryFileName(const std::string& name, int pid, int attempt) {
+  // The name is cut so that the whole stays within the file system's 255 bytes.
+  std::string temp = ".";
+  temp.append(name, 0, 160).append(".").append(std::to_string(pid)).append("@");
+  temp.append(HostTag()).append(".").append(std::to_string(attempt)).append(".tmp");
+  return temp;
+}
+
 FileWriteResult ReplaceFileContents(const std::string& path,
                                     std::span<const std::span<const uint8_t>> parts) {
   const std::string target = ResolveTarget(path);
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) return {false, "\"" + path + "\" names a folder, not a file."};
 
-  // A hidden name beside the target, unused by anyone else (O_EXCL); the name is cut so that
-  // the temporary name stays within the file system's limit. It is registered for removal
-  // before it exists, so that SIGINT, SIGTERM or SIGHUP never leave it behind.
-  std::string prefix = ".";
-  prefix.append(name, 0, 200).append(".");
-  ClearStaleTemporaries(folder, prefix);
+  // A hidden name beside the target, unused by anyone else (O_EXCL). It is registered for
+  // removal before it exists, so that SIGINT, SIGTERM or SIGHUP never leave it behind.
+  ClearStaleTemporaries(folder);
   std::string temp;
   int fd = -1;
   int token = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + prefix + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+    temp = folder + TemporaryFileName(name, getpid(), attempt);
     token = platform::RegisterTemporaryFile(temp);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/huge_pages.h"
 #include "codecs/decode.h"
@@ -32,10 +33,26 @@ int64_t PaddedHeight(int64_t width, int64_t height) {
   return ratio > 1.48 && ratio < 1.52 ? static_cast<int64_t>(width / 1.333333) + 1 : height;
 }
 
-std::string Gigabytes(int64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (int64_t{1} << 30));
-  return text;
+// `needed` and `room` in words that show how they differ: in GB with one decimal (MB
+// when both are below a GB), more decimals or MB where the two would read the same, and
+// at last in bytes.
+std::pair<std::string, std::string> NeedAndRoomFigures(int64_t needed, int64_t room) {
+  constexpr int64_t kGB = int64_t{1} << 30, kMB = int64_t{1} << 20;
+  auto figure = [](int64_t bytes, int64_t unit, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f %s", decimals,
+                  static_cast<double>(bytes) / static_cast<double>(unit),
+                  unit == kGB ? "GB" : "MB");
+    return std::string(text);
+  };
+  for (const int64_t unit : {kGB, kMB}) {
+    if (unit == kGB && std::max(needed, room) < kGB) continue;
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+      std::string a = figure(needed, unit, decimals), b = figure(room, unit, decimals);
+      if (a != b) return {a, b};
+    }
+  }
+  return {std::to_string(needed) + " bytes", std::to_string(room) + " bytes"};
 }
 
 // The decoder's buffers and the unpadded picture while one file decodes.
@@ -116,6 +133,23 @@ bool ClaimsMoreThanItHolds(const std::string& name) {
          ClaimsMoreThanItHolds(name, size, reason);
 }
 
+std::string MemoryShortfallText(int64_t needed, int64_t available, platform::MemoryBound bound) {
+  const auto [need, room] = NeedAndRoomFigures(needed, available);
+  const std::string text = "the set needs about " + need + "; ";
+  switch (bound) {
+    case platform::MemoryBound::AddressSpace:
+      return text + "the process's address space limit (ulimit -v) leaves " + room;
+    case platform::MemoryBound::DataSize:
+      return text + "the process's data size limit (ulimit -d) leaves " + room;
+    case platform::MemoryBound::ControlGroup:
+      return text + "the memory limit of its control group (container) leaves " + room;
+    case platform::MemoryBound::FreeMemory:
+    case platform::MemoryBound::Unknown:
+      break;
+  }
+  return text + "this computer has " + room + " available";
+}
+
 // The work images are set up while every shot is still held, so the set's peak is at
 // least the shots and the work images; decoding side by side holds the shots and every
 // decoder's buffers at once.
@@ -161,14 +195,14 @@ bool SetFitsInMemory() {
   if (!PictureSizeAllowed(sizes[largest].width, sizes[largest].height)) return true;
   const int64_t needed = SetMemoryNeeded(std::span(sizes, count), Settings.DrumImages == 1);
   // Blocks this process keeps from earlier pictures are handed out again first.
-  int64_t available = platform::AvailableMemoryBytes();
-  if (available >= 0) available += static_cast<int64_t>(KeptBlockBytes());
-  if (available < 0 || needed <= available) return true;
+  const platform::MemoryRoom room = platform::AvailableMemory();
+  if (room.bytes < 0) return true;
+  const int64_t available = room.bytes + static_cast<int64_t>(KeptBlockBytes());
+  if (needed <= available) return true;
   RefuseSetFile(TrimBlanks(Engine.SetFileNames[largest]),
                 "measures " + std::to_string(sizes[largest].width) + " x " +
-                    std::to_string(sizes[largest].height) + " pixels: the set needs about " +
-                    Gigabytes(needed) + " GB; this computer has " + Gigabytes(available) +
-                    " GB available");
+                    std::to_string(sizes[largest].height) +
+                    " pixels: " + MemoryShortfallText(needed, available, room.bound));
   return false;
 }
 

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "platform/memory.h"
+
 namespace qvx {
 
 // The claimed size of one file of a set (0 x 0 when its header gives none).
@@ -37,12 +39,19 @@ bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::strin
 // The same from the file's header (false when it cannot be read).
 bool ClaimsMoreThanItHolds(const std::string& name);
 
+// Why a set that needs `needed` bytes does not fit the `available` ones, saying what
+// limits them: "the set needs about 2.70 GB; the process's address space limit
+// (ulimit -v) leaves 2.66 GB" (or the data size limit, the control group's limit, or
+// "this computer has ... available"). The two figures never read the same: more
+// decimals, MB or bytes where one decimal of GB would round them alike.
+std::string MemoryShortfallText(int64_t needed, int64_t available, platform::MemoryBound bound);
+
 // Reads the headers of the set's files (Engine.SetFileNames; two in the two-fisheye
 // build) and returns false, after a message naming the file, when a file claims more than
 // it holds (above), or when the set needs more than the memory available
-// (platform/memory.h; "... needs about N GB; this computer has M GB available", naming
-// the largest file). Files whose header cannot be read are left to the decoder, which
-// names them.
+// (platform/memory.h; "... measures W x H pixels: " and the shortfall above, naming the
+// largest file). Files whose header cannot be read are left to the decoder, which names
+// them.
 bool SetFitsInMemory();
 
 // DecodesFitSideBySide for the set's files, from their headers (false when a header cannot

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -25,6 +27,20 @@ struct DisplayState {
   int oldWidth = 0, oldHeight = 0, oldWidthMm = 0, oldHeightMm = 0;
 };
 DisplayState display_state;
+
+XIOErrorHandler toolkit_io_error_handler = nullptr;
+
+// A display connection is lost: the X server has gone. At the end of a desktop session, or
+// on Ctrl+C under xvfb-run, the server ends by the same signal as the program, and often
+// first; the program's own signal is then on its way. When one comes within a second, the
+// program ends by it without a word (there is no screen left to restore); otherwise the
+// toolkit reports the lost display as before.
+int OnDisplayLost(Display* display) {
+  for (int waited = 0; TerminationSignal() == 0 && waited < 1000; waited += 10)
+    usleep(10000);
+  if (TerminationSignal() != 0) EndByTerminationSignal();
+  return toolkit_io_error_handler != nullptr ? toolkit_io_error_handler(display) : 0;
+}
 
 }  // namespace
 
@@ -126,6 +142,8 @@ bool DisplayModeSwitched() {
 
 void InstallDisplayRestoreOnSignals() {
   SetTerminationHook(RestoreDisplayMode);
+  XIOErrorHandler previous = XSetIOErrorHandler(OnDisplayLost);
+  if (previous != OnDisplayLost) toolkit_io_error_handler = previous;
 }
 
 }  // namespace qvx::platform

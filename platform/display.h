@@ -6,9 +6,11 @@
 // cannot change its size (Xvfb, or one without such a mode) refuses the switch.
 //
 // The program must not leave the screen switched when it is stopped: besides calling
-// RestoreDisplayMode at exit, the shell calls InstallDisplayRestoreOnSignals at start.
-// A SIGINT, SIGTERM or SIGHUP then restores the mode (on a thread of its own, see
-// platform/termination.h) and ends the program by the same signal.
+// RestoreDisplayMode at exit, the shell calls InstallDisplayRestoreOnSignals at start,
+// once the windows' display connection is open. A SIGINT, SIGTERM or SIGHUP then restores
+// the mode (on a thread of its own, see platform/termination.h) and ends the program by
+// the same signal, quietly also when the X server ends by that signal too (the end of a
+// session) and the connection goes before the restore: no "X I/O error".
 #pragma once
 
 namespace qvx::platform {

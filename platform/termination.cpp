@@ -23,6 +23,7 @@ struct TemporarySlot {
 struct TerminationState {
   TemporarySlot slots[32];
   std::atomic<void (*)()> hook{nullptr};
+  std::atomic<int> received{0};  // the signal that is ending the program
   int hookPipe[2] = {-1, -1};
   std::once_flag installed;
   std::once_flag watcherStarted;
@@ -43,6 +44,8 @@ TerminationState termination;
 }
 
 void OnTerminationSignal(int signal) {
+  int none = 0;
+  termination.received.compare_exchange_strong(none, signal);
   for (TemporarySlot& slot : termination.slots) {
     if (slot.state.load() == 2) unlink(slot.path);
   }
@@ -101,6 +104,14 @@ void ForgetTemporaryFile(int token) {
   if (token >= 0 && token < static_cast<int>(std::size(termination.slots))) {
     termination.slots[token].state = 0;
   }
+}
+
+int TerminationSignal() {
+  return termination.received.load();
+}
+
+void EndByTerminationSignal() {
+  EndBySignal(termination.received.load());
 }
 
 void SetTerminationHook(void (*hook)()) {

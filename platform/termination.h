@@ -27,4 +27,11 @@ void ForgetTemporaryFile(int token);
 // Sets the hook run on the watcher thread before the program ends by the signal.
 void SetTerminationHook(void (*hook)());
 
+// The signal that is ending the program (once the handler has seen one), else 0.
+int TerminationSignal();
+// Ends the program by that signal at once, without waiting for the hook (for code that
+// finds it cannot go on meanwhile, such as a display connection the signal took away).
+// Only when TerminationSignal() is not 0.
+[[noreturn]] void EndByTerminationSignal();
+
 }  // namespace qvx::platform

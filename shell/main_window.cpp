@@ -79,8 +79,34 @@ void ToggleSettingsFlag(int command, int32_t& field) {
   field = FlipMenuTick(command) == MF_CHECKED ? 0 : 1;
 }
 
+// The Help menu's manuals open with the desktop's PDF viewer. Where none starts (no
+// opener, or one that ends with an error: no program here shows PDF files, or the file is
+// missing), a message names the manual's file so that the user can open it; the opener's
+// verdict is picked up by a timer, so the windows never wait for it.
+constexpr int kOpenerTimerId = 1406, kOpenerTimerMs = 250;
+
+void TellManualNotOpened(const std::string& path) {
+  const std::string text =
+      platform::FileExists(path)
+          ? "No program to show PDF files could be started. The manual is the file\n" + path
+          : "The manual cannot be found. It should be the file\n" + path;
+  MessageBox(Shell.MainWindows[kMainWindow], text, "Help", MB_OK | MB_ICONINFORMATION);
+}
+
 void OpenManual(const char* name) {
-  platform::OpenDocument(platform::JoinPath(Shell.StartFolder, name));
+  const std::string path = platform::JoinPath(Shell.StartFolder, name);
+  if (platform::OpenDocument(path)) {
+    SetTimer(Shell.MainWindows[kMainWindow], kOpenerTimerId, kOpenerTimerMs);
+  } else {
+    TellManualNotOpened(path);
+  }
+}
+
+void CheckManualOpeners(Window main) {
+  const std::vector<std::string> failed = platform::TakeFailedDocuments();
+  if (!platform::DocumentOpenersPending()) KillTimer(main, kOpenerTimerId);
+  for (const std::string& path : failed)
+    TellManualNotOpened(path);
 }
 
 // The logo converter from the start-up folder, or from the program's own folder where
@@ -380,6 +406,9 @@ intptr_t MainDialogProc(Window window, const Message& m) {
       return 0;
     case WM_SYSCOMMAND:
       if (m.code == SC_CLOSE) return AskExitQuestion(ExitRequest::CloseBox);
+      return 0;
+    case WM_TIMER:
+      if (m.id == kOpenerTimerId) CheckManualOpeners(window);
       return 0;
     case WM_COMMAND:
       if (Engine.BusyFlag == 1) return 0;

@@ -106,26 +106,44 @@ TEST(ReplaceFile, TemporaryFileGoesWhenASignalEndsTheSave) {
   }
 }
 
-// A process killed outright (SIGKILL, a power cut) leaves its file; the next save of the
-// same target clears it, but not the file of a save still running nor other files.
-TEST(ReplaceFile, NextSaveClearsAStaleTemporaryFile) {
+// A process killed outright (SIGKILL, a power cut) leaves its file; the next save into
+// the same folder, of any name, clears such files of processes that are gone. Files of a
+// save still running, of another computer, and files that only look alike stay.
+TEST(ReplaceFile, ASaveClearsTheStaleTemporariesOfGoneProcessesInItsFolder) {
   const test::ScratchFolder folder;
   const pid_t gone = fork();
   ASSERT_GE(gone, 0);
   if (gone == 0) _exit(0);
   ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-  const std::string stale = ".pano.jpg." + std::to_string(gone) + ".0.tmp";
-  const std::string running = ".pano.jpg." + std::to_string(getppid()) + ".0.tmp";
-  const std::string other = ".other.jpg." + std::to_string(gone) + ".0.tmp";
-  for (const std::string& name : {stale, running, other})
+  const std::string stale[] = {TemporaryFileName("a.jpg", gone, 0),
+                               TemporaryFileName("b.jpg", gone, 0),
+                               TemporaryFileName("pano.jpg", gone, 3)};
+  const std::string pid = std::to_string(gone);
+  const std::string kept[] = {
+      TemporaryFileName("c.jpg", getppid(), 0),  // a save that is still running
+      ".c.jpg." + pid + "@another-computer.0.tmp",
+      ".c.jpg." + pid + ".0.tmp",                     // no computer named
+      TemporaryFileName("c.jpg", gone, 0).substr(1),  // not hidden
+      ".notes.tmp",
+      "holiday.tmp",
+  };
+  for (const std::string& name : stale)
     std::ofstream(folder.File(name)) << "partial";
+  for (const std::string& name : kept)
+    std::ofstream(folder.File(name)) << "keep";
+  // A folder and a link that bear a temporary name are no files of a save.
+  const std::string folderLike = TemporaryFileName("d.jpg", gone, 0);
+  const std::string linkLike = TemporaryFileName("e.jpg", gone, 0);
+  std::filesystem::create_directory(folder.File(folderLike));
+  std::filesystem::create_symlink(folder.File("holiday.tmp"), folder.File(linkLike));
 
-  ASSERT_TRUE(Write(folder.File("pano.jpg"), {1}, {2}).ok);
-  std::vector<std::string> left = Temporaries(folder.Path());
-  std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {running, other};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(left, expected);
+  ASSERT_TRUE(Write(folder.File("b.jpg"), {1}, {2}).ok);
+  for (const std::string& name : stale)
+    EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
+  for (const std::string& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File(folderLike)));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File(linkLike)));
 }
 
 // Past the file-size limit a write fails and the save says so: the program is not

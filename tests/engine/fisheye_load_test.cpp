@@ -449,7 +449,7 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
     EXPECT_EQ(loaded, -1);
     EXPECT_TRUE(Warned(host, c.culprit, c.reason)) << testing::PrintToString(host.calls);
     if (c.reason == needs) {
-      EXPECT_TRUE(Warned(host, c.culprit, "GB available"));
+      EXPECT_TRUE(Warned(host, c.culprit, "available"));
     }
     EXPECT_EQ(Decoded.DecodedWidth, 0) << "refused before any file was decoded";
     for (const KeptShot& kept : Engine.KeptShots)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -80,6 +81,68 @@ TEST_F(FakeOpener, DocumentNameReachesTheOpenerLiterally) {
 TEST_F(FakeOpener, LinkReachesTheOpener) {
   ASSERT_TRUE(OpenLink("mailto:support@example.org"));
   EXPECT_EQ(WaitForArgs(), "mailto:support@example.org\n");
+}
+
+// The opener's verdict, learnt when it ends: an error (no handler for the type, the
+// file missing), at once or after a while, names the document; success does not.
+TEST_F(FakeOpener, DocumentsWhoseOpenerFailsAreReportedOnce) {
+  struct Case {
+    const char* opener;  // the body of the stand-in xdg-open
+    bool failed;
+  } cases[] = {{"exit 0", false},
+               {"exit 3", true},
+               {"exit 2", true},
+               {"sleep 1; exit 4", true},
+               {"kill -KILL $$", true}};
+  for (const Case& c : cases) {
+    std::ofstream(folder + "/xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+    const std::string document = folder + "/manual " + c.opener + ".pdf";
+    ASSERT_TRUE(OpenDocument(document)) << c.opener;
+    std::vector<std::string> failed;
+    for (int i = 0; i < 1000 && DocumentOpenersPending(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (const std::string& d : TakeFailedDocuments())
+        failed.push_back(d);
+    }
+    EXPECT_FALSE(DocumentOpenersPending()) << c.opener;
+    EXPECT_EQ(failed, c.failed ? std::vector<std::string>{document} : std::vector<std::string>{})
+        << c.opener;
+  }
+}
+
+TEST(OpenDocument, FalseWhenNoOpenerExists) {
+  const char* path = getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", "/nonexistent", 1);
+  EXPECT_FALSE(OpenDocument("/tmp/qvx.pdf"));
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(TakeFailedDocuments().empty());
+}
+
+// A started program is reaped as soon as it ends (no defunct process stays behind), and
+// only it: a child this process waits for itself keeps its exit status.
+TEST_F(FakeOpener, StartedProgramsAreReapedWhenTheyEndAndOnlyThey) {
+  const pid_t own = fork();
+  ASSERT_GE(own, 0);
+  if (own == 0) {
+    usleep(300000);
+    _exit(7);
+  }
+  std::string program = folder + "/Emblemer";
+  std::ofstream(program) << "#!/bin/sh\necho $$ > " << folder << "/args.tmp\nmv " << folder
+                         << "/args.tmp " << folder << "/args\n";
+  chmod(program.c_str(), 0755);
+  ASSERT_TRUE(StartProgram(program));
+  const std::string pid = WaitForArgs();
+  ASSERT_FALSE(pid.empty());
+  const std::string stat = "/proc/" + pid.substr(0, pid.size() - 1) + "/stat";
+  for (int i = 0; i < 500 && fs::exists(stat); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(stat)) << "the program stays as a defunct process";
+  int status = 0;
+  ASSERT_EQ(waitpid(own, &status, 0), own);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 TEST_F(FakeOpener, StartProgramRunsWithoutArgumentsAndReportsAMissingProgram) {
