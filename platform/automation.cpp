@@ -9,7 +9,9 @@
 #include <X11/extensions/XTest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 #include "platform/ui_internal.h"
@@ -575,6 +577,40 @@ Capture CaptureWholeWindow(Window window) {
     const Fl_Widget* top = TopLevelOf(r)->widget;
     return Rect{0, 0, top->w(), top->h()};
   });
+}
+
+Capture CaptureScreen(const std::vector<Window>& windows) {
+  Capture capture;
+  Rect area{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  for (Window window : windows) {
+    Record* r = Find(window);
+    if (!r || !r->widget->visible_r()) continue;
+    auto* top = static_cast<TopWindow*>(TopLevelOf(r)->widget);
+    RunUntil([&] { return top->Painted() || !Find(window); }, 2000);
+    if (!Find(window)) continue;
+    const Rect frame = ScreenFrame(TopLevelOf(r)->handle);
+    area = {std::min(area.left, frame.left), std::min(area.top, frame.top),
+            std::max(area.right, frame.right), std::max(area.bottom, frame.bottom)};
+  }
+  Fl::flush();
+  XSync(fl_display, False);
+  area = {std::max(area.left, 0), std::max(area.top, 0),
+          std::min(area.right, DisplayWidth(fl_display, fl_screen)),
+          std::min(area.bottom, DisplayHeight(fl_display, fl_screen))};
+  if (area.Width() <= 0 || area.Height() <= 0) return capture;
+  XImage* image = XGetImage(fl_display, RootWindow(fl_display, fl_screen), area.left, area.top,
+                            static_cast<unsigned>(area.Width()),
+                            static_cast<unsigned>(area.Height()), AllPlanes, ZPixmap);
+  if (!image) return capture;
+  capture.width = area.Width();
+  capture.height = area.Height();
+  capture.pixels.resize(static_cast<size_t>(capture.width) * capture.height);
+  for (int y = 0; y < capture.height; ++y)
+    for (int x = 0; x < capture.width; ++x)
+      capture.pixels[static_cast<size_t>(y) * capture.width + x] =
+          static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFF;
+  XDestroyImage(image);
+  return capture;
 }
 
 bool Capture::SavePng(const std::string& path) const {

@@ -154,5 +154,9 @@ Capture CaptureWindow(Window window);
 // The same for the whole of a window's top-level window below its caption band: menu
 // bar, client area and scroll bars (for screenshots of the program as a user sees it).
 Capture CaptureWholeWindow(Window window);
+// What the screen shows over the frames of the given top-level windows (a window
+// manager's frames included, and whatever else lies over them), read from the X server
+// once the windows are painted: the smallest rectangle holding every shown one of them.
+Capture CaptureScreen(const std::vector<Window>& windows);
 
 }  // namespace qvx::ui::automation

@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "tests/converter/converter_fixture.h"
 #include "tests/support/libjpeg_decode.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
@@ -30,12 +31,6 @@ constexpr uint32_t kRed = 0x00FF0000, kBlue = 0x000000FF;
 uint32_t RoundLogo(int c, int r) {
   const double dx = c - 249.5, dy = r - 249.5;
   return dx * dx + dy * dy < 40.0 * 40.0 ? kRed : kBlue;
-}
-
-void SaveScreenshot(Window window, const std::string& name) {
-  const char* folder = std::getenv("QVX_SCREENSHOT_DIR");
-  if (folder == nullptr) return;
-  EXPECT_TRUE(CaptureWindow(window).SavePng(std::string(folder) + "/" + name));
 }
 
 bool IsBlack(const Capture& shot) {

@@ -207,7 +207,7 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
         EXPECT_LE(LargestChannelDifference(centre, MeanOfPanorama(W / 4.0 - 1.5, W / 4.0 + 3.5,
                                                                   H / 2.0 - 2.5, H / 2.0 + 2.5)),
                   3.0);
-        SaveDesktopScreenshot({session.main, session.work, session.viewer}, "stitched.png");
+        SaveScreenshot({session.main, session.work, session.viewer}, "stitched.png");
 
         // The right arrow held down: the key goes down, the keyboard repeats it while the
         // viewer's timer ticks, and it comes up.

@@ -155,46 +155,4 @@ void ExitStitcher() {
   ChooseMenu(Shell.MainWindows[kMainWindow], kCmdExit);
 }
 
-void SaveScreenshot(ui::Window window, const std::string& name) {
-  const char* folder = std::getenv("QVX_SCREENSHOT_DIR");
-  if (folder == nullptr) return;
-  Capture capture = CaptureWindow(window);
-  EXPECT_TRUE(capture.SavePng(std::string(folder) + "/" + name));
-}
-
-void SaveDesktopScreenshot(const std::vector<ui::Window>& windows, const std::string& name) {
-  const char* folder = std::getenv("QVX_SCREENSHOT_DIR");
-  if (folder == nullptr) return;
-  constexpr int kMargin = 8;
-  constexpr uint32_t kDesktop = ui::RGB(58, 96, 128), kCaptionBand = ui::RGB(36, 40, 52);
-  ui::Rect area{1 << 20, 1 << 20, 0, 0};
-  for (ui::Window w : windows) {
-    const ui::Rect r = ui::GetWindowRect(w);
-    area = {std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
-            std::max(area.bottom, r.bottom)};
-  }
-  Capture desktop;
-  desktop.width = area.Width() + 2 * kMargin;
-  desktop.height = area.Height() + 2 * kMargin;
-  desktop.pixels.assign(static_cast<size_t>(desktop.width) * desktop.height, kDesktop);
-  auto put = [&](int x, int y, uint32_t colour) {
-    x += kMargin - area.left;
-    y += kMargin - area.top;
-    if (x >= 0 && y >= 0 && x < desktop.width && y < desktop.height)
-      desktop.pixels[static_cast<size_t>(y) * desktop.width + x] = colour;
-  };
-  for (ui::Window w : windows) {
-    const ui::Rect frame = ui::GetWindowRect(w);
-    const Capture whole = CaptureWholeWindow(w);
-    const int top = frame.bottom - whole.height;  // below the caption band
-    for (int y = frame.top; y < top; ++y)
-      for (int x = frame.left; x < frame.right; ++x)
-        put(x, y, kCaptionBand);
-    for (int y = 0; y < whole.height; ++y)
-      for (int x = 0; x < whole.width; ++x)
-        put(frame.left + x, top + y, whole.At(x, y));
-  }
-  EXPECT_TRUE(desktop.SavePng(std::string(folder) + "/" + name));
-}
-
 }  // namespace qvx::test

@@ -13,6 +13,7 @@
 #include "platform/automation.h"
 #include "platform/ui.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/screenshot.h"
 
 namespace qvx::test {
 
@@ -52,12 +53,4 @@ void OpenSetThen(const std::string& folder, std::function<void(ui::Window)> onPo
 // Ends the program from the main window: "&Exit" answered "Yes", sounds off first so
 // that the exit sound does not hold the test.
 void ExitStitcher();
-// Saves a capture of the window under docs/screenshots when QVX_SCREENSHOT_DIR names
-// that folder.
-void SaveScreenshot(ui::Window window, const std::string& name);
-// The same for several windows at once, as they stand on the screen: each client area at
-// its place under a plain caption band (Xvfb has no window manager to draw one), later
-// windows over earlier ones, on a desktop colour.
-void SaveDesktopScreenshot(const std::vector<ui::Window>& windows, const std::string& name);
-
 }  // namespace qvx::test

@@ -200,7 +200,7 @@ TEST_F(ToolsPanelSession, PanelsAreBuiltPlacedAndHandedOver) {
         EXPECT_EQ(cursorOver(4001), LoadStandardCursor(StandardCursor::Arrow));
 
         SaveScreenshot(Panel(2), "tools-panel-work-view.png");
-        SaveDesktopScreenshot(
+        SaveScreenshot(
             {Shell.MainWindows[kMainWindow], Shell.MainWindows[kWorkViewWindow], Panel(2)},
             "tools-panel-beside-work-view.png");
         SetFocus(Shell.MainWindows[kMainWindow]);
