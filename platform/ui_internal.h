@@ -145,6 +145,7 @@ struct UiState {
   Cursor cursor{};
   Font defaultFont{};
   Script script;
+  bool outOfMemoryNotice = false;  // the out-of-memory box is waiting or shown
 };
 extern UiState ui_state;
 
