@@ -200,6 +200,8 @@ std::string DecodeProblemText(const DecodeReport& report) {
       return "claims " + size + " pixels in " + std::to_string(report.fileBytes) +
              " bytes, far more than a picture file of that size can hold";
     case DecodeProblem::OutOfMemory:
+      if (report.width <= 0 || report.height <= 0)
+        return "cannot be decoded: there is not enough memory to read it";
       return "cannot be decoded: there is not enough memory for a picture of " + size + " pixels";
     case DecodeProblem::NoPictureData:
       return "holds no picture data: the file ends before the picture begins";

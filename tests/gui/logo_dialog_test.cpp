@@ -22,9 +22,9 @@
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "shell/work_view.h"
+#include "tests/codecs/codec_fixtures.h"
 #include "tests/engine/compose_fixture.h"
 #include "tests/gui/dialog_fixture.h"
-#include "tests/support/bmp_gif_writer.h"
 #include "tests/support/libjpeg_decode.h"
 #include "tests/support/libjpeg_encode.h"
 #include "tests/support/tiff_writer.h"
@@ -229,38 +229,14 @@ TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTa
   EXPECT_TRUE(Logo.LogoStrip.empty()) << "nothing chosen, nothing applied";
 }
 
-// The bytes of a small JPEG whose frame header claims width x height pixels.
-std::vector<uint8_t> JpegClaiming(int width, int height) {
-  PixelImage picture;
-  EXPECT_TRUE(picture.Allocate(16, 16, 0, 0));
-  std::vector<uint8_t> file = EncodeWithLibjpeg(picture.View());
-  for (size_t i = 0; i + 8 < file.size(); ++i) {
-    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
-      file[i + 5] = static_cast<uint8_t>(height >> 8), file[i + 6] = static_cast<uint8_t>(height);
-      file[i + 7] = static_cast<uint8_t>(width >> 8), file[i + 8] = static_cast<uint8_t>(width);
-      return file;
-    }
-  }
-  ADD_FAILURE() << "no frame header";
-  return file;
-}
-
 // Files whose headers claim what no logo can be are refused before anything is decoded
 // (the 16000 x 16000 TIFF of one row once took 2 GB and 5 seconds, and more than a memory
 // limit allowed), each named with its true cause; the picture chosen before is forgotten.
 TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersAreNamedWithTheirCause) {
-  PixelImage row;
-  ASSERT_TRUE(row.Allocate(16000, 1, 0, 0));
-  TiffOptions claims16000;
-  claims16000.entries = {{256, 4, 1, 16000}, {257, 4, 1, 16000}};
-  ASSERT_TRUE(WriteFileBytes(folder.File("bomb.tif"), RgbTiffBytes(row.View(), claims16000)));
+  ASSERT_TRUE(WriteFileBytes(folder.File("bomb.tif"), TiffOfOneRowClaiming(16000, 16000)));
   const auto tiffBytes = std::filesystem::file_size(folder.File("bomb.tif"));
   ASSERT_TRUE(WriteFileBytes(folder.File("huge.jpg"), JpegClaiming(65500, 65500)));
-  PixelImage small;
-  ASSERT_TRUE(small.Allocate(4, 3, 0, 0));
-  std::vector<uint8_t> bmp = BmpBytes(small, 24);
-  bmp[18] = 0x9C, bmp[19] = bmp[20] = bmp[21] = 0xFF;  // width -100
-  ASSERT_TRUE(WriteFileBytes(folder.File("minus.jpg"), bmp));
+  ASSERT_TRUE(WriteFileBytes(folder.File("minus.jpg"), BmpClaimingWidth(-100)));
   WritePicture(folder.File("band.jpg"), 640, 100, kBandRed);
   struct Case {
     const char* name;
