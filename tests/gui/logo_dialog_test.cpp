@@ -5,10 +5,15 @@
 #include "shell/logo_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +271,53 @@ TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersAreNamedWithTheirCause) {
     Click(FindControl(dialog, kLogoExitButton));
   });
   AddLogoDialog();
+}
+
+// A logo the memory cannot hold: the user is told so, by file and size, and the
+// program goes on with the panorama and the band it had. The dialog runs in a child
+// process under an address-space limit that lets the picture be decoded but not copied
+// (not with a sanitizer, whose own reservations such a limit breaks).
+TEST_F(LogoDialogTest, ALogoTheMemoryCannotHoldIsToldAndTheBandKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 12000 x 1300 pixels, 62 MB decoded: under the 16 megapixels any file may claim. Not
+  // made as a PixelImage, whose released block the decode would find kept.
+  std::vector<uint32_t> cells(size_t{12000} * 1300);
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<uint32_t>(i % 12000 / 40 * 0x010203);
+  const std::vector<uint8_t> big = EncodeWithLibjpeg(PixelView{cells.data(), 12000, 1300, 12000});
+  cells = {};
+  ASSERT_TRUE(WriteFileBytes(folder.File("big.jpg"), big));
+  WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
+  SetUpWorkSet(1000);
+  OpenWithCtrlA([](Window dialog) {
+    PickName(dialog, "band.jpg");
+    Click(FindControl(dialog, kLogoSelectButton));
+  });
+  ASSERT_FALSE(Logo.LogoStrip.empty());
+  const std::vector<uint8_t> strip = Logo.LogoStrip;
+  // The child makes its files in a scratch folder of its own.
+  const std::string message =
+      "Add a logo\\|The picture cannot be used as a logo:\n\".*/big\\.jpg\" cannot be decoded: "
+      "there is not enough memory for a picture of 12000 x 1300 pixels\\.";
+  auto pickUnderLimit = [&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100 << 20);
+    const rlimit asLimit{limit, limit};
+    if (setrlimit(RLIMIT_AS, &asLimit) != 0) std::_Exit(3);
+    OpenWithCtrlA([](Window dialog) {
+      AnswerNextMessageBox(IDOK);
+      PickName(dialog, "big.jpg");
+      Click(FindControl(dialog, kLogoExitButton));
+    });
+    if (!MessageBoxesShown().empty())
+      std::fprintf(stderr, "%s\n", MessageBoxesShown().back().c_str());
+    std::_Exit(Logo.LogoWidth == 0 && Logo.LogoStrip == strip ? 0 : 1);
+  };
+  EXPECT_EXIT(pickUnderLimit(), ::testing::ExitedWithCode(0), message);
 }
 
 TEST_F(LogoDialogTest, ExitKeepsAnAppliedBandCleanRemovesItAndTheCloseBoxChangesNothing) {
