@@ -96,10 +96,6 @@ void RunPass(const RemapJobRecord& job, int mode) {
   Band.BandProjectionMode = 0;
 }
 
-}  // namespace
-
-namespace {
-
 JpegResult ConvertSourceToBand(const std::string& fileName) {
   assert(Converter.LogoSourceBuffer.Width() == kSourceBufferWidth &&
          Converter.SourceWidth == kLogoSide && Converter.SourceHeight == kLogoSide &&
