@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <ostream>
