@@ -55,10 +55,8 @@ bool BmpHeaderFits(std::span<const uint8_t> bytes, DecodeReport& report) {
   }
   report.width = width;
   report.height = height;
-  if (!PictureSizeAllowed(width, height)) {
-    report.problem = DecodeProblem::TooLarge;
-    return false;
-  }
+  report.problem = SizeProblem(width, height);
+  if (report.problem != DecodeProblem::None) return false;
   // Rows are padded to 4 bytes (run-length coded files never come here).
   const int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
   if (static_cast<int64_t>(dataOffset) + rowBytes * height > static_cast<int64_t>(bytes.size())) {
@@ -72,9 +70,8 @@ bool GifHeaderFits(std::span<const uint8_t> bytes, DecodeReport& report) {
   if (bytes.size() < 10) return false;
   report.width = Le16(bytes, 6);
   report.height = Le16(bytes, 8);
-  if (PictureSizeAllowed(report.width, report.height)) return true;
-  report.problem = DecodeProblem::TooLarge;
-  return false;
+  report.problem = SizeProblem(report.width, report.height);
+  return report.problem == DecodeProblem::None;
 }
 
 }  // namespace

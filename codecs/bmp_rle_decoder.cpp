@@ -99,8 +99,8 @@ bool DecodeRleBmp(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport&
   report.height = height;
   // Run-length code is bottom-up only; the compression fixes the pixel size.
   if (height <= 0 || bitsPerPixel != (fourBit ? 4u : 8u)) return false;
-  if (!PictureSizeAllowed(width, height)) {
-    report.problem = DecodeProblem::TooLarge;
+  if (SizeProblem(width, height) != DecodeProblem::None) {
+    report.problem = SizeProblem(width, height);
     return false;
   }
 

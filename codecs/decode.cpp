@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,38 @@ namespace qvx {
 bool PictureSizeAllowed(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
          width * height <= kMaxDecodedPixels;
+}
+
+DecodeProblem SizeProblem(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return DecodeProblem::ImpossibleSize;
+  return PictureSizeAllowed(width, height) ? DecodeProblem::None : DecodeProblem::TooLarge;
+}
+
+bool HeaderClaimsMoreThanFileHolds(int64_t width, int64_t height, int64_t fileBytes) {
+  constexpr int64_t kMaxPixelsPerByte = 1000;
+  constexpr int64_t kPlausibleAnySize = int64_t{1} << 24;
+  if (width <= 0 || height <= 0 || fileBytes < 0) return false;
+  // Sides beyond 2^31 are refused as too large before this counts.
+  if (width > INT32_MAX || height > INT32_MAX) return false;
+  const int64_t pixels = width * height;
+  return pixels > kPlausibleAnySize && pixels / kMaxPixelsPerByte > fileBytes;
+}
+
+bool PictureHeaderAcceptable(const std::string& fileName, DecodeReport& report) {
+  report = DecodeReport{};
+  int64_t width = 0, height = 0;
+  if (!ReadPictureSize(fileName, width, height)) return true;
+  report.width = width;
+  report.height = height;
+  report.problem = SizeProblem(width, height);
+  if (report.problem != DecodeProblem::None) return false;
+  ZeroPaddedFile file(fileName);
+  report.fileBytes = file.Length();
+  if (file.IsOpen() && HeaderClaimsMoreThanFileHolds(width, height, file.Length())) {
+    report.problem = DecodeProblem::ClaimsMoreThanItHolds;
+    return false;
+  }
+  return true;
 }
 
 PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes) {
@@ -73,15 +106,20 @@ void PadToFourThirds() {
 bool DecodePicture(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report) {
   out.Release();
   report = DecodeReport{};
-  switch (SniffPictureFormat(bytes)) {
-    case PictureFormat::Jpeg:
-      return DecodeJpeg(bytes, out, report);
-    case PictureFormat::Bmp:
-    case PictureFormat::Gif:
-      return DecodeBmpOrGif(bytes, out, report);
-    case PictureFormat::Unknown:
-      report.problem = DecodeProblem::NotAPicture;
-      break;
+  try {
+    switch (SniffPictureFormat(bytes)) {
+      case PictureFormat::Jpeg:
+        return DecodeJpeg(bytes, out, report);
+      case PictureFormat::Bmp:
+      case PictureFormat::Gif:
+        return DecodeBmpOrGif(bytes, out, report);
+      case PictureFormat::Unknown:
+        report.problem = DecodeProblem::NotAPicture;
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    out.Release();
+    report.problem = DecodeProblem::OutOfMemory;
   }
   return false;
 }
@@ -108,9 +146,20 @@ bool DecodePictureFileInto(const std::string& fileName, PixelImage& out, DecodeR
   if (tail == ".tif") return DecodeTiffFile(fileName, out, report);
 
   out.Release();
+  report = DecodeReport{};
+  ZeroPaddedFile file(fileName);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(fileName, INT_MAX, bytes)) {
-    report = DecodeReport{};
+  if (!file.IsOpen() || file.Length() > INT_MAX) {
+    report.problem = DecodeProblem::Unreadable;
+    return false;
+  }
+  try {
+    bytes.resize(static_cast<size_t>(file.Length()));
+  } catch (const std::bad_alloc&) {
+    report.problem = DecodeProblem::OutOfMemory;
+    return false;
+  }
+  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
     report.problem = DecodeProblem::Unreadable;
     return false;
   }
@@ -143,9 +192,16 @@ std::string DecodeProblemText(const DecodeReport& report) {
       return "cannot be read";
     case DecodeProblem::NotAPicture:
       return "cannot be read as a picture";
+    case DecodeProblem::ImpossibleSize:
+      return "claims a size of " + size + " pixels, which no picture can have";
     case DecodeProblem::TooLarge:
       return "claims " + size + " pixels, more than a picture may have";
+    case DecodeProblem::ClaimsMoreThanItHolds:
+      return "claims " + size + " pixels in " + std::to_string(report.fileBytes) +
+             " bytes, far more than a picture file of that size can hold";
     case DecodeProblem::OutOfMemory:
+      if (report.width <= 0 || report.height <= 0)
+        return "cannot be decoded: there is not enough memory to read it";
       return "cannot be decoded: there is not enough memory for a picture of " + size + " pixels";
     case DecodeProblem::NoPictureData:
       return "holds no picture data: the file ends before the picture begins";

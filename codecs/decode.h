@@ -12,7 +12,8 @@
 //
 // Every decode, failed or not, leaves in `Decoded.Report` what it found wrong with the
 // file: why it was refused (not enough memory among the causes), or that it decoded but
-// is damaged (its data end early).
+// is damaged (its data end early). Memory that cannot be had, wherever a decoder asks for
+// it, is a refusal for want of memory, never an exception.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,23 @@ inline constexpr int64_t kMaxDecodedPixels = int64_t{1} << 28;
 
 // Whether a picture of width x height may be decoded at all.
 bool PictureSizeAllowed(int64_t width, int64_t height);
+// Why a header's size cannot be decoded: ImpossibleSize for a side of 0 or less,
+// TooLarge beyond the limits above, None when PictureSizeAllowed.
+DecodeProblem SizeProblem(int64_t width, int64_t height);
+
+// Whether a file of `fileBytes` bytes whose header claims width x height pixels claims
+// far more than it can hold: more than 16 megapixels with over a thousand pixels for each
+// byte. A photograph's file holds a byte for every few dozen pixels (baseline JPEG can
+// never pass about 340 pixels a byte, uncompressed TIFF holds three bytes a pixel); only
+// the header of such a file is large, and decoding it would cost gigabytes and seconds
+// for a picture that is nearly all missing. Pictures up to 16 megapixels are never judged so.
+bool HeaderClaimsMoreThanFileHolds(int64_t width, int64_t height, int64_t fileBytes);
+
+// The check of a picture file's header before it is decoded (ReadPictureSize, the
+// choice of decoder by name): false, with the cause and the claimed size in `report`,
+// when the size is impossible, beyond the limits, or far more than the file can hold.
+// A file whose header gives no size passes; its decoder judges it.
+bool PictureHeaderAcceptable(const std::string& fileName, DecodeReport& report);
 
 // Decodes a whole JPEG, BMP or GIF file held in memory into `Decoded`, upright, at the
 // file's pixel size (EXIF orientation is not applied; a GIF gives its first frame, its

@@ -18,9 +18,13 @@ inline constexpr int kDecodedSpareRows = 5;
 
 enum class DecodeProblem {
   None,
-  Unreadable,     // the file cannot be opened or read
-  NotAPicture,    // not a picture of a known format, or broken beyond use
-  TooLarge,       // the header claims more pixels than a picture may have
+  Unreadable,      // the file cannot be opened or read
+  NotAPicture,     // not a picture of a known format, or broken beyond use
+  ImpossibleSize,  // the header claims a width or height of 0 or less
+  TooLarge,        // the header claims more pixels than a picture may have
+  // The header claims far more pixels than the file's bytes can hold: no picture file
+  // is that small, and decoding it would take gigabytes for a picture mostly missing.
+  ClaimsMoreThanItHolds,
   OutOfMemory,    // the memory for the picture cannot be had
   NoPictureData,  // the headers are there, but no picture data follow them
   TooManyScans,   // a JPEG with more scans than any encoder writes
@@ -29,6 +33,7 @@ enum class DecodeProblem {
 struct DecodeReport {
   DecodeProblem problem = DecodeProblem::None;  // why the decode failed
   int64_t width = 0, height = 0;                // the size the header claims, once read
+  int64_t fileBytes = 0;                        // the file's length, for ClaimsMoreThanItHolds
   // Decoded, but the picture data end early or are corrupt: part of the picture is grey
   // or black in place of what the camera saw.
   bool damaged = false;

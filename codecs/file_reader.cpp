@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace qvx {
 
@@ -45,17 +44,6 @@ bool ZeroPaddedFile::ReadAt(int64_t position, void* dst, size_t count) {
     from += got;
   }
   return true;
-}
-
-bool ReadWholeFile(const std::string& path, int64_t maxBytes, std::vector<uint8_t>& bytes) {
-  ZeroPaddedFile file(path);
-  if (!file.IsOpen() || file.Length() > maxBytes) return false;
-  try {
-    bytes.resize(static_cast<size_t>(file.Length()));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return file.ReadAt(0, bytes.data(), bytes.size());
 }
 
 }  // namespace qvx

@@ -1,12 +1,11 @@
 // Reading picture files: positional reads in which every byte the file does not hold
-// reads as 0, and whole-file reads. Only regular files are read; a directory, a device or
+// reads as 0. Only regular files are read; a directory, a device or
 // a pipe counts as a file that cannot be read (and opening one never blocks).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace qvx {
 
@@ -28,9 +27,5 @@ class ZeroPaddedFile {
   int fd_ = -1;
   int64_t length_ = 0;
 };
-
-// Reads a whole regular file of at most maxBytes bytes. Returns false when the file
-// cannot be opened or read, is larger, or the memory cannot be had.
-bool ReadWholeFile(const std::string& path, int64_t maxBytes, std::vector<uint8_t>& bytes);
 
 }  // namespace qvx

@@ -149,10 +149,8 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorJump& error, jpeg_progress_m
   jpeg_read_header(&cinfo, TRUE);
   error.report->width = cinfo.image_width;
   error.report->height = cinfo.image_height;
-  if (!PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
-    error.report->problem = DecodeProblem::TooLarge;
-    return false;
-  }
+  error.report->problem = SizeProblem(cinfo.image_width, cinfo.image_height);
+  if (error.report->problem != DecodeProblem::None) return false;
   if (!ScanDataFollow(cinfo)) {
     error.report->problem = DecodeProblem::NoPictureData;
     return false;

@@ -10,6 +10,7 @@
 // and strip byte counts are not read: the strips are taken to lie one after another.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/parallel.h"
@@ -115,12 +116,8 @@ bool ReadLayout(ZeroPaddedFile& file, ByteOrder& order, TiffLayout& layout, Deco
   if (layout.width == 0 || layout.height == 0) return false;
   report.width = layout.width;
   report.height = layout.height;
-  if (!PictureSizeAllowed(layout.width, layout.height)) {
-    report.problem = DecodeProblem::TooLarge;
-    return false;
-  }
-  report.problem = DecodeProblem::None;
-  return true;
+  report.problem = SizeProblem(layout.width, layout.height);
+  return report.problem == DecodeProblem::None;
 }
 
 // Reads the pixel rows into `picture` (already zeroed at the file's size). Rows that lie
@@ -184,9 +181,9 @@ bool ReadTiffSize(const std::string& fileName, int64_t& width, int64_t& height) 
   return true;
 }
 
-bool DecodeTiffFile(const std::string& fileName, PixelImage& out, DecodeReport& report) {
-  out.Release();
-  report = DecodeReport{};
+namespace {
+
+bool DecodeTiffInto(const std::string& fileName, PixelImage& out, DecodeReport& report) {
   ZeroPaddedFile file(fileName);
   if (!file.IsOpen()) {
     report.problem = DecodeProblem::Unreadable;
@@ -214,6 +211,20 @@ bool DecodeTiffFile(const std::string& fileName, PixelImage& out, DecodeReport& 
   }
   out = std::move(picture);
   return true;
+}
+
+}  // namespace
+
+bool DecodeTiffFile(const std::string& fileName, PixelImage& out, DecodeReport& report) {
+  out.Release();
+  report = DecodeReport{};
+  try {
+    return DecodeTiffInto(fileName, out, report);
+  } catch (const std::bad_alloc&) {
+    out.Release();
+    report.problem = DecodeProblem::OutOfMemory;
+    return false;
+  }
 }
 
 int LoadTiffFile(const std::string& fileName) {

@@ -220,6 +220,12 @@ intptr_t ConverterDialogProc(Window dialog, const Message& m) {
           return 1;
         case kConverterConvert:
           if (Converter.SourceWidth == kLogoSide && Converter.SourceHeight == kLogoSide) {
+            // A damaged picture gives a band with its missing part: the user is told
+            // before the band is made, as the stitcher tells of a damaged shot.
+            if (Converter.SourceDamaged) {
+              MessageBox(dialog, DamagedSourceText(Converter.SourcePath), "Warning",
+                         MB_OK | MB_ICONWARNING);
+            }
             SaveLogoBand(dialog, platform::CurrentFolder());
           }
           return 1;

@@ -21,6 +21,10 @@ struct ConverterState {
   // for an empty list (the buffer is then zeroed).
   int32_t SourceWidth = 0;
   int32_t SourceHeight = 0;
+  // The file of an accepted picture, and whether its data end early or are broken (its
+  // band is then made with the missing part as decoded, after a warning).
+  std::string SourcePath;
+  bool SourceDamaged = false;
   BitmapInfoHeader PreviewBitmapInfo;  // SourceWidth x -SourceHeight: top-down rows
   std::string ImageFolder;             // the listed folder, with one trailing '/'
   ui::Cursor HandCursor{};

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <new>
 
 #include "base/rounding.h"
 #include "converter/converter_state.h"
@@ -95,9 +96,7 @@ void RunPass(const RemapJobRecord& job, int mode) {
   Band.BandProjectionMode = 0;
 }
 
-}  // namespace
-
-JpegResult ConvertSourceToBandFile(const std::string& fileName) {
+JpegResult ConvertSourceToBand(const std::string& fileName) {
   assert(Converter.LogoSourceBuffer.Width() == kSourceBufferWidth &&
          Converter.SourceWidth == kLogoSide && Converter.SourceHeight == kLogoSide &&
          "ConvertSourceToBandFile: load a 500 x 500 picture into the source buffer first");
@@ -128,6 +127,16 @@ JpegResult ConvertSourceToBandFile(const std::string& fileName) {
           kBandStretchRows);
 
   return CropBandAndWriteJpeg(fileName);
+}
+
+}  // namespace
+
+JpegResult ConvertSourceToBandFile(const std::string& fileName) {
+  try {
+    return ConvertSourceToBand(fileName);
+  } catch (const std::bad_alloc&) {
+    return NoMemory();
+  }
 }
 
 JpegResult CropBandAndWriteJpeg(const std::string& fileName) {

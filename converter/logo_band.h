@@ -66,7 +66,8 @@ SourceOffset MapBandPixelToDisc(float dx, float dy);
 void ResampleByMode(const RemapJobRecord& job);
 
 // Converts the source picture and writes the band to `fileName`: steps 1 to 4 above.
-// Needs Converter's source to be 500 x 500.
+// Needs Converter's source to be 500 x 500. Memory that cannot be had, for the bands or
+// the encoder, is a JpegStatus::OutOfMemory result; no file is written then.
 JpegResult ConvertSourceToBandFile(const std::string& fileName);
 
 // The crop of StretchedBand into LogoBand and the JPEG write.

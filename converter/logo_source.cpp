@@ -1,5 +1,6 @@
 #include "converter/logo_source.h"
 
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -19,14 +20,40 @@ constexpr int32_t kEmptyListSide = 240;
 void Refuse() {
   Converter.SourceWidth = Converter.SourceHeight = kRefusedSide;
   Converter.LogoSourceBuffer.Clear();
+  Converter.SourceDamaged = false;
+  Converter.SourcePath.clear();
+}
+
+// The size label's text for a file refused with `report`.
+std::string RefusalText(const std::string& name, const DecodeReport& report) {
+  if (report.problem == DecodeProblem::Unreadable || report.problem == DecodeProblem::NotAPicture)
+    return " Cannot read the image: " + name;
+  return " " + name + " " + DecodeProblemText(report);
+}
+
+// Reads and decodes the file at `path` into the source buffer; false with the cause in
+// `report` when it is refused.
+bool ReadIntoSource(const std::string& path, DecodeReport& report) {
+  if (!PictureHeaderAcceptable(path, report)) return false;
+  try {
+    const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path);
+    if (!bytes) {
+      report = {.problem = DecodeProblem::Unreadable};
+      return false;
+    }
+    return LoadPictureIntoBuffer(*bytes, Converter.LogoSourceBuffer, Converter.SourceWidth,
+                                 Converter.SourceHeight, report);
+  } catch (const std::bad_alloc&) {
+    report.problem = DecodeProblem::OutOfMemory;
+    return false;
+  }
 }
 
 }  // namespace
 
 bool LoadPictureIntoBuffer(std::span<const uint8_t> fileBytes, PixelImage& buffer, int32_t& width,
-                           int32_t& height) {
+                           int32_t& height, DecodeReport& report) {
   PixelImage picture;
-  DecodeReport report;
   if (!DecodePicture(fileBytes, picture, report)) return false;
   width = picture.Width();
   height = picture.Height();
@@ -55,23 +82,31 @@ std::string SizeTest() {
 
 std::string LoadLogoSource(const std::string& folder, const std::string& name) {
   Converter.LogoSourceBuffer.Clear();
-  const std::optional<std::vector<uint8_t>> bytes =
-      platform::ReadWholeFile(platform::JoinPath(folder, name));
+  const std::string joined = platform::JoinPath(folder, name);
+  const std::string path = platform::ResolvePath(joined).value_or(joined);
+  DecodeReport report;
   std::string message;
-  if (!bytes || !LoadPictureIntoBuffer(*bytes, Converter.LogoSourceBuffer, Converter.SourceWidth,
-                                       Converter.SourceHeight)) {
+  if (!ReadIntoSource(path, report)) {
     Refuse();
-    message = " Cannot read the image: " + name;
+    message = RefusalText(name, report);
   } else {
     message = SizeTest();
+    Converter.SourceDamaged = message.empty() && report.damaged;
+    Converter.SourcePath = message.empty() ? path : std::string();
   }
   RefreshPreviewBitmapInfo();
   return message;
 }
 
+std::string DamagedSourceText(const std::string& path) {
+  return "\"" + path + "\" " + DecodeProblemText({.damaged = true}) + ".";
+}
+
 void ShowEmptySource() {
   Converter.SourceWidth = Converter.SourceHeight = kEmptyListSide;
   Converter.LogoSourceBuffer.Clear();
+  Converter.SourceDamaged = false;
+  Converter.SourcePath.clear();
   RefreshPreviewBitmapInfo();
 }
 

@@ -11,15 +11,17 @@
 #include <string>
 
 #include "base/pixel_image.h"
+#include "codecs/decoded_picture.h"
 
 namespace qvx {
 
 // Decodes a whole picture file (JPEG, BMP, GIF) held in memory. On success the size goes
 // to `width` and `height`, and a 500 x 500 picture is copied into `buffer` top row first
 // (2000 bytes a row); a picture of another size is not copied. A file that cannot be
-// decoded leaves the buffer and both sizes unchanged and returns false.
+// decoded leaves the buffer and both sizes unchanged and returns false. `report` says
+// what the decode found wrong with the file either way (a damaged picture decodes).
 bool LoadPictureIntoBuffer(std::span<const uint8_t> fileBytes, PixelImage& buffer, int32_t& width,
-                           int32_t& height);
+                           int32_t& height, DecodeReport& report);
 
 // The size test on Converter's source: empty text for 500 x 500; otherwise the message
 // " Inadmissible size of the image: <width>x<height>", and then both sizes become 480
@@ -27,11 +29,19 @@ bool LoadPictureIntoBuffer(std::span<const uint8_t> fileBytes, PixelImage& buffe
 std::string SizeTest();
 
 // Loads `name` from `folder` (any spelling of the name) into Converter's zeroed source
-// buffer, runs the size test and refreshes the preview's bitmap header. Returns the text
-// for the size label: empty for a usable picture, the size message, or, for a file that
-// cannot be read or decoded, " Cannot read the image: <name>" (the picture is then
-// refused as a wrong size is).
+// buffer, runs the size test and refreshes the preview's bitmap header. The file's header
+// is checked first (PictureHeaderAcceptable, codecs/decode.h): a size no picture has,
+// beyond the limits or far more than the file holds is refused before anything is
+// decoded. Returns the text for the size label: empty for a usable picture, the size
+// message, " Cannot read the image: <name>" for a file that cannot be read or is no
+// picture, or " <name> " and the cause for any other refusal (not enough memory, the
+// header's size). A refused picture is refused as a wrong size is. A usable picture whose
+// data end early is kept with Converter.SourceDamaged set.
 std::string LoadLogoSource(const std::string& folder, const std::string& name);
+
+// The warning for a damaged source picture, naming its file, as the stitcher gives it
+// for a damaged shot.
+std::string DamagedSourceText(const std::string& path);
 
 // The 240 x 240 black preview of an empty list: the buffer zeroed, the header refreshed.
 void ShowEmptySource();

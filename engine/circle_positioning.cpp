@@ -1,5 +1,8 @@
 #include "engine/circle_positioning.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/rounding.h"
 #include "engine/host.h"
 #include "engine/settings_record.h"
@@ -50,8 +53,12 @@ PanePoint PaintCirclePane() {
 }
 
 void MoveCutSquare(int dx, int dy) {
-  Engine.CutSquareX += dx;
-  Engine.CutSquareY += dy;
+  // A position at the end of its range (a settings record may hold any) stays there.
+  auto moved = [](int32_t at, int step) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{at} + step, INT32_MIN, INT32_MAX));
+  };
+  Engine.CutSquareX = moved(Engine.CutSquareX, dx);
+  Engine.CutSquareY = moved(Engine.CutSquareY, dy);
   SwitchAutoLockOff();
 }
 

@@ -18,15 +18,6 @@
 namespace qvx {
 namespace {
 
-// A photograph's file holds at least a byte for every few dozen pixels (JPEG of a
-// mostly black fisheye shot: some 20 to 100 pixels a byte; baseline JPEG can never pass
-// about 340, uncompressed TIFF holds three bytes a pixel). A file that claims a large
-// picture with over a thousand pixels a byte is not a shot: only its header is large,
-// and decoding and stitching it would cost minutes and gigabytes for nothing. Pictures
-// up to 16 megapixels are never judged so.
-constexpr int64_t kMaxPixelsPerByte = 1000;
-constexpr int64_t kPlausibleAnySize = int64_t{1} << 24;
-
 // The height after the aspect step: about 3:2 becomes 4:3.
 int64_t PaddedHeight(int64_t width, int64_t height) {
   const double ratio = static_cast<double>(width) / static_cast<double>(height);
@@ -116,13 +107,13 @@ int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum) {
 bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason) {
   std::error_code error;
   const auto bytes = std::filesystem::file_size(name, error);
-  const int64_t pixels = size.width * size.height;
-  if (error || pixels <= kPlausibleAnySize || pixels / kMaxPixelsPerByte <= int64_t(bytes)) {
+  if (error || !HeaderClaimsMoreThanFileHolds(size.width, size.height, int64_t(bytes))) {
     return false;
   }
-  reason = "claims " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-           " pixels in " + std::to_string(bytes) +
-           " bytes, far more than a picture file of that size can hold";
+  reason = DecodeProblemText({.problem = DecodeProblem::ClaimsMoreThanItHolds,
+                              .width = size.width,
+                              .height = size.height,
+                              .fileBytes = int64_t(bytes)});
   return true;
 }
 

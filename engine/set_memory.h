@@ -32,9 +32,9 @@ int64_t SetMemoryNeeded(std::span<const ClaimedSize> files, bool drum);
 // picture, whose work images are small for its pixels, is decoded one file at a time.
 bool DecodesFitSideBySide(std::span<const ClaimedSize> files, bool drum);
 
-// Whether the file `name` claims a picture of more than 16 megapixels with over a thousand
-// pixels for each byte it holds: no photograph is that small, and decoding it would cost
-// much for nothing. `size` is the size its header claims; `reason` then says so.
+// Whether the file `name` claims far more pixels than its bytes can hold
+// (HeaderClaimsMoreThanFileHolds, codecs/decode.h, the rule logos follow too). `size` is
+// the size its header claims; `reason` then says so.
 bool ClaimsMoreThanItHolds(const std::string& name, ClaimedSize size, std::string& reason);
 // The same from the file's header (false when it cannot be read).
 bool ClaimsMoreThanItHolds(const std::string& name);

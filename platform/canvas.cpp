@@ -5,6 +5,9 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,52 @@ class ClipScope {
   ClipScope(int x, int y, int w, int h) { fl_push_clip(x, y, w, h); }
   ~ClipScope() { fl_pop_clip(); }
 };
+
+// Coordinates reach the toolkit within +-kFar pixels of the top-level window: far beyond
+// any window, inside the 16-bit coordinates of X11, and far from overflowing an int. A
+// shape placed further out, or larger, is cut at that range; every sum and difference of
+// the caller's coordinates is taken in 64 bits, so any int a caller passes is defined.
+constexpr int64_t kFar = 16000;
+
+int Limit(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, -kFar, kFar));
+}
+
+// A box from the canvas's coordinates to the window's, cut at the range: its corner and
+// size; empty when nothing of it is left.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+Box BoxAt(int originX, int originY, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  const int x = Limit(originX + left), y = Limit(originY + top);
+  return {x, y, Limit(originX + right) - x, Limit(originY + bottom) - y};
+}
+
+// Cuts the segment (x0, y0)-(x1, y1) to the square of +-kFar (Liang and Barsky's
+// parameters); false when nothing of it lies inside.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double edges[4][2] = {{-dx, x0 + kFar}, {dx, kFar - x0}, {-dy, y0 + kFar}, {dy, kFar - y0}};
+  for (const auto& [p, q] : edges) {
+    if (p == 0) {
+      if (q < 0) return false;
+      continue;
+    }
+    const double t = q / p;
+    if (p < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+  x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
+  x0 = ax, y0 = ay;
+  return true;
+}
 
 int FlStyle(PenStyle style) {
   switch (style) {
@@ -83,12 +132,17 @@ void Canvas::ApplyFont() const {
 void Canvas::StrokeLine(int x0, int y0, int x1, int y1) {
   if (penStyle_ == PenStyle::Null) return;
   // The end point is not drawn: shorten axis-parallel lines by one pixel.
+  int64_t ex = x1, ey = y1;
   if (y0 == y1 && x0 != x1)
-    x1 += x1 > x0 ? -1 : 1;
+    ex += x1 > x0 ? -1 : 1;
   else if (x0 == x1 && y0 != y1)
-    y1 += y1 > y0 ? -1 : 1;
+    ey += y1 > y0 ? -1 : 1;
+  double fx0 = static_cast<double>(originX_) + x0, fy0 = static_cast<double>(originY_) + y0;
+  double fx1 = static_cast<double>(originX_ + ex), fy1 = static_cast<double>(originY_ + ey);
+  if (!ClipSegment(fx0, fy0, fx1, fy1)) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  int ax = originX_ + x0, ay = originY_ + y0, bx = originX_ + x1, by = originY_ + y1;
+  const int ax = static_cast<int>(std::lround(fx0)), ay = static_cast<int>(std::lround(fy0));
+  const int bx = static_cast<int>(std::lround(fx1)), by = static_cast<int>(std::lround(fy1));
   // Width 1 is X's thin line, which draws both end points; wider lines end flat.
   int width = penWidth_ == 1 ? 0 : penWidth_;
   int cap = penWidth_ == 1 ? 0 : FL_CAP_FLAT;
@@ -113,9 +167,10 @@ void Canvas::LineTo(int x, int y) {
 }
 
 void Canvas::Rectangle(int left, int top, int right, int bottom) {
-  if (right <= left || bottom <= top) return;
+  const Box box = BoxAt(originX_, originY_, left, top, right, bottom);
+  if (box.Empty()) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  int x = originX_ + left, y = originY_ + top, w = right - left, h = bottom - top;
+  const int x = box.x, y = box.y, w = box.w, h = box.h;
   if (!hollowBrush_) {
     SetColour(brushColour_);
     fl_rectf(x, y, w, h);
@@ -129,9 +184,10 @@ void Canvas::Rectangle(int left, int top, int right, int bottom) {
 }
 
 void Canvas::Ellipse(int left, int top, int right, int bottom) {
-  if (right <= left || bottom <= top) return;
+  const Box box = BoxAt(originX_, originY_, left, top, right, bottom);
+  if (box.Empty()) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  int x = originX_ + left, y = originY_ + top, w = right - left, h = bottom - top;
+  const int x = box.x, y = box.y, w = box.w, h = box.h;
   if (!hollowBrush_) {
     SetColour(brushColour_);
     fl_pie(x, y, w, h, 0, 360);
@@ -149,31 +205,33 @@ void Canvas::Ellipse(int left, int top, int right, int bottom) {
 }
 
 void Canvas::FillRect(const Rect& rect, uint32_t colour) {
-  if (rect.Width() <= 0 || rect.Height() <= 0) return;
+  const Box box = BoxAt(originX_, originY_, rect.left, rect.top, rect.right, rect.bottom);
+  if (box.Empty()) return;
   ClipScope clip(originX_, originY_, width_, height_);
   SetColour(colour);
-  fl_rectf(originX_ + rect.left, originY_ + rect.top, rect.Width(), rect.Height());
+  fl_rectf(box.x, box.y, box.w, box.h);
 }
 
 void Canvas::FrameRect(const Rect& rect, uint32_t colour) {
-  if (rect.Width() <= 0 || rect.Height() <= 0) return;
+  const Box box = BoxAt(originX_, originY_, rect.left, rect.top, rect.right, rect.bottom);
+  if (box.Empty()) return;
   ClipScope clip(originX_, originY_, width_, height_);
   SetColour(colour);
-  fl_rect(originX_ + rect.left, originY_ + rect.top, rect.Width(), rect.Height());
+  fl_rect(box.x, box.y, box.w, box.h);
 }
 
 void Canvas::DrawEdgeSunken(const Rect& rect) {
-  if (rect.Width() < 2 || rect.Height() < 2) return;
+  const Box box = BoxAt(originX_, originY_, rect.left, rect.top, rect.right, rect.bottom);
+  if (box.w < 2 || box.h < 2) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  int x = originX_ + rect.left, y = originY_ + rect.top, w = rect.Width(), h = rect.Height();
-  detail::Sunken(x, y, w, h);
+  detail::Sunken(box.x, box.y, box.w, box.h);
 }
 
 void Canvas::DrawEdgeRaised(const Rect& rect) {
-  if (rect.Width() < 2 || rect.Height() < 2) return;
+  const Box box = BoxAt(originX_, originY_, rect.left, rect.top, rect.right, rect.bottom);
+  if (box.w < 2 || box.h < 2) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  int x = originX_ + rect.left, y = originY_ + rect.top, w = rect.Width(), h = rect.Height();
-  detail::Raised(x, y, w, h);
+  detail::Raised(box.x, box.y, box.w, box.h);
 }
 
 void Canvas::SetPixel(int x, int y, uint32_t colour) {
@@ -192,35 +250,43 @@ void Canvas::TextOut(int x, int y, std::string_view text) {
   ClipScope clip(originX_, originY_, width_, height_);
   std::string s(text);
   ApplyFont();
+  const int left = Limit(int64_t{originX_} + x), top = Limit(int64_t{originY_} + y);
   int w = static_cast<int>(fl_width(s.c_str())), h = fl_height();
   if (!transparent_) {
     SetColour(backColour_);
-    fl_rectf(originX_ + x, originY_ + y, w, h);
+    fl_rectf(left, top, w, h);
   }
   SetColour(textColour_);
-  fl_draw(s.c_str(), originX_ + x, originY_ + y + h - fl_descent());
+  fl_draw(s.c_str(), left, top + h - fl_descent());
 }
 
 void Canvas::DrawTextCentred(const Rect& rect, std::string_view text) {
+  const Box box = BoxAt(originX_, originY_, rect.left, rect.top, rect.right, rect.bottom);
   ClipScope clip(originX_, originY_, width_, height_);
   std::string s(text);
   ApplyFont();
-  int x = originX_ + rect.left, y = originY_ + rect.top;
   if (!transparent_) {
     int tw = 0, th = 0;
     fl_measure(s.c_str(), tw, th, 0);
     SetColour(backColour_);
-    fl_rectf(x + (rect.Width() - tw) / 2, y + (rect.Height() - th) / 2, tw, th);
+    fl_rectf(box.x + (box.w - tw) / 2, box.y + (box.h - th) / 2, tw, th);
   }
   SetColour(textColour_);
-  fl_draw(s.c_str(), x, y, rect.Width(), rect.Height(), FL_ALIGN_CENTER, nullptr, 0);
+  fl_draw(s.c_str(), box.x, box.y, box.w, box.h, FL_ALIGN_CENTER, nullptr, 0);
 }
 
 void Canvas::StretchHalftone(const Rect& dest, const platform::PixelBlock& source) {
-  if (dest.Width() <= 0 || dest.Height() <= 0) return;
+  // The picture's place is not cut: its scale follows the whole rectangle. Only its size
+  // and place must be ints.
+  const int64_t left = int64_t{originX_} + dest.left, top = int64_t{originY_} + dest.top;
+  const int64_t width = int64_t{dest.right} - dest.left, height = int64_t{dest.bottom} - dest.top;
+  if (width <= 0 || height <= 0 || left + width > INT_MAX || top + height > INT_MAX ||
+      left < INT_MIN || top < INT_MIN) {
+    return;
+  }
   ClipScope clip(originX_, originY_, width_, height_);
-  platform::PixelRect target{originX_ + dest.left, originY_ + dest.top, dest.Width(),
-                             dest.Height()};
+  platform::PixelRect target{static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                             static_cast<int>(height)};
   int X, Y, W, H;
   fl_clip_box(target.x, target.y, target.width, target.height, X, Y, W, H);
   platform::PixelRect visible = platform::VisiblePart(target, {X, Y, W, H});
@@ -237,6 +303,7 @@ void Canvas::StretchHalftone(const Rect& dest, const platform::PixelBlock& sourc
 }
 
 void Canvas::Blit(int x, int y, const platform::PixelBlock& source) {
+  if (int64_t{x} + source.width > INT_MAX || int64_t{y} + source.height > INT_MAX) return;
   StretchHalftone({x, y, x + source.width, y + source.height}, source);
 }
 
@@ -244,7 +311,7 @@ void Canvas::DrawBitmap(Bitmap bitmap, int x, int y) {
   Fl_RGB_Image* image = ImageOf(bitmap);
   if (!image) return;
   ClipScope clip(originX_, originY_, width_, height_);
-  image->draw(originX_ + x, originY_ + y);
+  image->draw(Limit(int64_t{originX_} + x), Limit(int64_t{originY_} + y));
 }
 
 }  // namespace qvx::ui

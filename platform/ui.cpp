@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/canvas.h"
 #include "platform/resources.h"
@@ -547,9 +548,41 @@ Record* TopLevelOf(Record* r) {
   return r;
 }
 
+namespace {
+
+// Tells the user, once for every run of failures, that a command ran out of memory. The
+// box comes from the message loop, after the failed callback has returned: a paint or a
+// command half way through must not wait on it. Failures while it is waiting or shown
+// add nothing.
+void TellOutOfMemory(Window window) {
+  if (ui_state.outOfMemoryNotice) return;
+  ui_state.outOfMemoryNotice = true;
+  Record* top = TopLevelOf(Find(window));
+  const Window owner = top ? top->handle : kNoWindow;
+  PostTask([owner] {
+    try {
+      MessageBox(IsWindow(owner) ? owner : kNoWindow, kOutOfMemoryText, kOutOfMemoryCaption,
+                 MB_OK | MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+    }
+    ui_state.outOfMemoryNotice = false;
+  });
+}
+
+}  // namespace
+
+// Every window callback runs here. One that runs out of memory is stopped where it is:
+// the exception never reaches the toolkit's loop, the program goes on, and the user is
+// told (TellOutOfMemory). What must not be left half changed is checked by the callback
+// before its large allocations.
 intptr_t Send(Record* r, const Message& m) {
   if (!r || !r->proc) return 0;
-  return r->proc(r->handle, m);
+  try {
+    return r->proc(r->handle, m);
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory(r->handle);
+    return 0;
+  }
 }
 
 void Notify(Record* control, int code) {

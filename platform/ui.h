@@ -432,6 +432,13 @@ inline constexpr int kMessageBoxIconId = 20;
 // IDCANCEL, IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for
 // MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N.
 int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style);
+// A window callback that runs out of memory (std::bad_alloc) is stopped there and the
+// program goes on; once it has returned, the user is told in this box, over the
+// callback's top-level window. Failures while the box is waiting or shown add none.
+inline constexpr const char* kOutOfMemoryCaption = "Not enough memory";
+inline constexpr const char* kOutOfMemoryText =
+    "There is not enough memory to finish this command, so it was stopped.\n"
+    "Close other programs or work on smaller pictures, then try again.";
 
 struct FileFilter {
   std::string description;  // "Orbivista Files JPG files (*.jpg)"

@@ -159,6 +159,7 @@ struct UiState {
   Font defaultFont{};
   KeyRepeat keyRepeat;
   Script script;
+  bool outOfMemoryNotice = false;  // the out-of-memory box is waiting or shown
 };
 extern UiState ui_state;
 

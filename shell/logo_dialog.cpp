@@ -1,6 +1,7 @@
 #include "shell/logo_dialog.h"
 
 #include <cstring>
+#include <new>
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
@@ -57,7 +58,7 @@ Window BuildLogoDialog() {
   SetColours(control(ControlClass::Static, kLogoListLabel, "The list of a Logotype Images", 85, 64,
                      120, 11, 0),
              kLabelText, kTransparent);
-  SetColours(control(ControlClass::Static, kLogoSizeLabel, "Size of Image :", 470, 147, 100, 11,
+  SetColours(control(ControlClass::Static, kLogoSizeLabel, kLogoNoSizeText, 470, 147, 100, 11,
                      SS_CENTER | SS_SUNKEN),
              RGB(0, 255, 0), RGB(0, 0, 0));
   control(ControlClass::Button, kLogoBrowseButton, "Browse...", 10, 63, 70, 12, BS_OWNERDRAW,
@@ -80,6 +81,7 @@ void ForgetLogoPicture() {
   Logo.LogoWidth = 0;
   Logo.LogoHeight = 0;
   Logo.LogoPicture.clear();
+  Logo.LogoPath.clear();
 }
 
 void BrowseLogoFolder(Window dialog) {
@@ -91,35 +93,72 @@ void BrowseLogoFolder(Window dialog) {
   RepaintPane();
 }
 
-// The picture of the selected list entry becomes the logo. A file that cannot be
-// decoded leaves no picture chosen and says so in the size label.
+// A file refused as a logo: no picture is chosen, and a message names the file and why.
+void RefuseLogoPicture(Window dialog, const std::string& path, const DecodeReport& report) {
+  ForgetLogoPicture();
+  RepaintPane();
+  SetWindowText(Item(dialog, kLogoSizeLabel), LogoRefusedText(report));
+  MessageBox(dialog, LogoRefusalMessage(path, report), "Add a logo", MB_OK | MB_ICONWARNING);
+}
+
+// The decoded picture's cells as LogoPicture; false when the memory cannot be had (the
+// old picture is released first, so that the two never need memory at once).
+bool CopyDecodedIntoLogo(const std::string& path) {
+  const int width = Decoded.DecodedWidth;
+  const int height = Decoded.DecodedHeight;
+  const size_t bytes = static_cast<size_t>(width) * (height + 2) * 4;
+  ForgetLogoPicture();
+  Logo.LogoPicture.shrink_to_fit();
+  try {
+    Logo.LogoPicture.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(Logo.LogoPicture.data(), Decoded.DecodedPicture.FirstPixel(), bytes);
+  Logo.LogoWidth = width;
+  Logo.LogoHeight = height;
+  Logo.LogoPath = path;
+  return true;
+}
+
+// The picture of the selected list entry becomes the logo. A file refused from its
+// header (a size no picture has, beyond the limits, or far more than its bytes hold), one
+// that cannot be decoded, or one too large for the memory leaves no picture chosen.
 void ChooseListedPicture(Window dialog) {
   SetCursor(LoadStandardCursor(StandardCursor::Wait));
   const Window list = Item(dialog, kLogoFileList);
   const std::string name = GetItemText(list, GetCurSel(list));
   const std::string path = OnDiskPath(Shell.LogoFolder + name);
   if (name.empty() || !platform::FileExists(path)) return;
-  if (!DecodePictureFile(path)) {
-    ForgetLogoPicture();
-    RepaintPane();
-    SetWindowText(Item(dialog, kLogoSizeLabel), kLogoUnreadableText);
+  if (!PictureHeaderAcceptable(path, Decoded.Report) || !DecodePictureFile(path)) {
+    RefuseLogoPicture(dialog, path, Decoded.Report);
     return;
   }
-  const int width = Decoded.DecodedWidth;
-  const int height = Decoded.DecodedHeight;
-  const size_t bytes = static_cast<size_t>(width) * (height + 2) * 4;
-  Logo.LogoPicture.resize(bytes);
-  std::memcpy(Logo.LogoPicture.data(), Decoded.DecodedPicture.FirstPixel(), bytes);
-  Logo.LogoWidth = width;
-  Logo.LogoHeight = height;
+  if (!CopyDecodedIntoLogo(path)) {
+    RefuseLogoPicture(dialog, path,
+                      {.problem = DecodeProblem::OutOfMemory,
+                       .width = Decoded.DecodedWidth,
+                       .height = Decoded.DecodedHeight});
+    return;
+  }
   RepaintPane();
-  SetWindowText(Item(dialog, kLogoSizeLabel), LogoSizeText(width, height));
+  SetWindowText(Item(dialog, kLogoSizeLabel), LogoSizeText(Logo.LogoWidth, Logo.LogoHeight));
 }
 
 }  // namespace
 
 std::string LogoSizeText(int width, int height) {
   return "Size of Image : " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string LogoRefusedText(const DecodeReport& report) {
+  return report.problem == DecodeProblem::NotAPicture ? kLogoUnreadableText : kLogoNoSizeText;
+}
+
+std::string LogoRefusalMessage(const std::string& path, const DecodeReport& report) {
+  const std::string cause = DecodeProblemText(report);
+  return "The picture cannot be used as a logo:\n\"" + path + "\" " +
+         (cause.empty() ? "cannot be read as a picture" : cause) + ".";
 }
 
 intptr_t LogoPreviewPaintProc(Window pane, const Message& m) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codecs/decoded_picture.h"
 #include "platform/ui.h"
 
 namespace qvx {
@@ -21,9 +22,14 @@ inline constexpr int kLogoBrowseButton = 2002, kLogoTitleLabel = 2003, kLogoList
 inline constexpr const char* kNotALogoText = "Not a format of a logo Image!";
 inline constexpr int kNotALogoX = 360, kNotALogoY = 25;
 
-// The size label's text for a chosen picture, and for a file that cannot be decoded.
+// The size label's text for a chosen picture; for a refused file, "not a picture" when
+// it is none, otherwise no size (the message box tells the cause).
 std::string LogoSizeText(int width, int height);
 inline constexpr const char* kLogoUnreadableText = "Size of Image : not a picture";
+inline constexpr const char* kLogoNoSizeText = "Size of Image :";
+std::string LogoRefusedText(const DecodeReport& report);
+// The message for a refused file: its path and the cause the decoding report gives.
+std::string LogoRefusalMessage(const std::string& path, const DecodeReport& report);
 
 // The dialog's preview pane while it is open.
 struct LogoDialogData {

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/huge_pages.h"
@@ -34,6 +37,45 @@ int64_t Nearest(long double value) {
 // Bytes beyond the band picture's two zero rows: the sampler's four extra columns reach
 // up to three pixels past them when the picture is one pixel wide.
 constexpr size_t kBandPadding = 16;
+
+// The program is busy while the band is made, and the resampler's mapping is back at rest
+// afterwards, however the scope is left (running out of memory included).
+class BandBusyScope {
+ public:
+  BandBusyScope() : wasBusy_(Engine.BusyFlag) { Engine.BusyFlag = 1; }
+  ~BandBusyScope() {
+    Engine.ProjectionMode = kProjectSphereToFisheye;
+    Engine.BusyFlag = wasBusy_;
+  }
+  BandBusyScope(const BandBusyScope&) = delete;
+  BandBusyScope& operator=(const BandBusyScope&) = delete;
+
+ private:
+  int32_t wasBusy_;
+};
+
+void TellNoMemoryForLogo(const std::string& path, int32_t width, int32_t height) {
+  TheHost().ShowMessage("Add a logo", "There is not enough memory to scale the logo \"" + path +
+                                          "\" (" + std::to_string(width) + " x " +
+                                          std::to_string(height) +
+                                          " pixels) to the width of the panorama.");
+}
+
+// The band picture and the strip made from it, set aside while a new one is made.
+struct BandAndStrip {
+  std::vector<uint8_t> picture, strip;
+  int32_t width = 0, height = 0, panoramaWidth = 0, panoramaHeight = 0;
+  std::string path;
+};
+void SwapBand(BandAndStrip& other) {
+  std::swap(Logo.BandPicture, other.picture);
+  std::swap(Logo.BandPath, other.path);
+  std::swap(Logo.LogoStrip, other.strip);
+  std::swap(Logo.BandWidth, other.width);
+  std::swap(Logo.BandHeight, other.height);
+  std::swap(Logo.StripPanoramaWidth, other.panoramaWidth);
+  std::swap(Logo.StripPanoramaHeight, other.panoramaHeight);
+}
 
 // The pixels of one axis that the resampler writes under a uniform scale: those whose
 // 4 x 4 block lies inside the source, by the resampler's own arithmetic. Under a uniform
@@ -106,7 +148,7 @@ void FillUnwrittenRows(uint32_t* strip, size_t stripCells, int width, WrittenRun
 // keep the overrun where the next row itself writes nothing (its column 0 and the
 // source's extra columns). The resampler runs rows in parallel, so it writes into rows
 // of their own here, and the strip is assembled from them in that order.
-void BuildLogoStrip() {
+bool BuildLogoStrip() {
   const int32_t width = Engine.PanoramaWidth;
   const int32_t height = Engine.PanoramaHeight;
   const float s = static_cast<float>(static_cast<long double>(Logo.BandWidth) / width);
@@ -129,10 +171,21 @@ void BuildLogoStrip() {
       static_cast<uint32_t*>(
           AllocateLargeBlock(sizeof(uint32_t) * static_cast<size_t>(rowCells) * job.DstHeight)),
       &FreeLargeBlock);
-  if (bandRows == nullptr && job.DstHeight > 0) {
-    Logo.LogoStrip.clear();
-    TheHost().ShowMessage("Add a logo", "Not enough memory to scale the logo picture.");
-    return;
+  // The strip's memory too is had before anything is resampled; the old strip goes first.
+  const size_t stripCells = static_cast<size_t>(stripBytes + 3) / 4;
+  Logo.LogoStrip.clear();
+  Logo.LogoStrip.shrink_to_fit();
+  bool stripHad = bandRows != nullptr || job.DstHeight <= 0;
+  if (stripHad) {
+    try {
+      Logo.LogoStrip.reserve(stripCells * 4);
+    } catch (const std::bad_alloc&) {
+      stripHad = false;
+    }
+  }
+  if (!stripHad) {
+    TellNoMemoryForLogo(Logo.BandPath, Logo.BandWidth, Logo.BandHeight);
+    return false;
   }
   job.DstWidth = rowCells;
   job.DstStride = 4 * rowCells;
@@ -143,17 +196,15 @@ void BuildLogoStrip() {
   job.SrcPixels = reinterpret_cast<const uint32_t*>(Logo.BandPicture.data());
   job.Scale = s;
 
-  const int32_t wasBusy = Engine.BusyFlag;
-  Engine.BusyFlag = 1;
-  Engine.ProjectionMode = kProjectUniformScale;
-  RemapImage(job);
-  Engine.ProjectionMode = kProjectSphereToFisheye;
-  Engine.BusyFlag = wasBusy;
+  {
+    const BandBusyScope busy;
+    Engine.ProjectionMode = kProjectUniformScale;
+    RemapImage(job);
+  }
 
   const WrittenRun columns = WrittenPixels(job.DstWidth, job.SrcWidth, s);
   const WrittenRun bandRowsWritten = WrittenPixels(job.DstHeight, job.SrcHeight, s);
   // Whole cells first; the strip is then cut to its byte count, inside a cell as a rule.
-  const size_t stripCells = static_cast<size_t>(stripBytes + 3) / 4;
   Logo.LogoStrip.assign(stripCells * 4, 0);
   uint32_t* strip = reinterpret_cast<uint32_t*>(Logo.LogoStrip.data());
   const int stripRows = static_cast<int>(
@@ -185,6 +236,7 @@ void BuildLogoStrip() {
   Logo.LogoStrip.resize(static_cast<size_t>(stripBytes));
   Logo.StripPanoramaWidth = width;
   Logo.StripPanoramaHeight = height;
+  return true;
 }
 
 void ApplyLogo() {
@@ -195,18 +247,32 @@ void ApplyLogo() {
                           "The logo picture cannot be scaled: there is no panorama to put it on.");
     return;
   }
-  Logo.BandPicture = Logo.LogoPicture;
-  Logo.BandPicture.resize(Logo.LogoPicture.size() + kBandPadding, 0);
-  Logo.BandWidth = Logo.LogoWidth;
-  Logo.BandHeight = Logo.LogoHeight;
   // Busy from the first resampled row to the repainted views: the message pump runs
   // meanwhile, and no command may start a projection or change the panorama inside it.
-  const int32_t wasBusy = Engine.BusyFlag;
-  Engine.BusyFlag = 1;
-  BuildLogoStrip();
+  const BandBusyScope busy;
+  // The band in use stays whole until the new one is made: when the memory for the new
+  // one cannot be had, the panorama keeps the old band.
+  BandAndStrip old;
+  SwapBand(old);
+  bool made = false;
+  try {
+    Logo.BandPicture.reserve(Logo.LogoPicture.size() + kBandPadding);
+    Logo.BandPicture = Logo.LogoPicture;
+    Logo.BandPicture.resize(Logo.LogoPicture.size() + kBandPadding, 0);
+    Logo.BandWidth = Logo.LogoWidth;
+    Logo.BandHeight = Logo.LogoHeight;
+    Logo.BandPath = Logo.LogoPath;
+    made = BuildLogoStrip();
+  } catch (const std::bad_alloc&) {
+    TellNoMemoryForLogo(Logo.LogoPath, Logo.LogoWidth, Logo.LogoHeight);
+  }
+  if (!made) {
+    SwapBand(old);
+    return;
+  }
+  old = BandAndStrip{};
   ComposePanorama();
   TheHost().RefreshPanoramaView();
-  Engine.BusyFlag = wasBusy;
 }
 
 void StampLogoStrip() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qvx {
@@ -21,6 +22,7 @@ struct LogoState {
   std::vector<uint8_t> LogoPicture;
   int32_t LogoWidth = 0;  // 0: no picture chosen
   int32_t LogoHeight = 0;
+  std::string LogoPath;  // the chosen picture's file, for messages
   std::vector<uint8_t> LogoStrip;
   // 1 once "Select Image" was pressed; ApplyLogo does nothing before.
   int32_t LogoSelected = 0;
@@ -30,6 +32,7 @@ struct LogoState {
   std::vector<uint8_t> BandPicture;
   int32_t BandWidth = 0;
   int32_t BandHeight = 0;
+  std::string BandPath;
   int32_t StripPanoramaWidth = 0;
   int32_t StripPanoramaHeight = 0;
 };
@@ -41,8 +44,10 @@ void ResetLogoState();
 // "Select Image" made it: scales LogoPicture uniformly to the panorama's width into
 // LogoStrip (the resampler's uniform scale, s = LogoWidth / PanoramaWidth), then
 // recomposes and refreshes the views. Does nothing while LogoSelected is 0 or no picture
-// is chosen; without a panorama the user is told that the picture cannot be scaled. The
-// program is busy meanwhile, so no command can start another resample inside it.
+// is chosen; without a panorama the user is told that the picture cannot be scaled, and
+// without the memory for the new band that there is not enough memory (the band applied
+// before stays). The program is busy meanwhile, so no command can start another resample
+// inside it.
 void ApplyLogo();
 
 // Scales the band picture to the present panorama into LogoStrip, without recomposing.
@@ -50,8 +55,10 @@ void ApplyLogo();
 // usually partial); a band taller than the panorama is made exactly as high as the
 // panorama, with the picture's middle rows at its middle. Every row of the strip shows
 // the band: the cells the resampler cannot write (the bottom row and the top rows, whose
-// 4 x 4 blocks leave the picture) take the nearest written cell of their column.
-void BuildLogoStrip();
+// 4 x 4 blocks leave the picture) take the nearest written cell of their column. When the
+// memory for the strip cannot be had, the user is told and the strip is left empty:
+// returns false.
+bool BuildLogoStrip();
 
 // Copies LogoStrip byte for byte over the panorama from its first pixel on; a strip made
 // for a panorama of another size is first made anew for this one. It never reaches past

@@ -187,6 +187,12 @@ Window Item(Window dialog, int id) {
   return GetDlgItem(dialog, id);
 }
 
+// The 0-based list position of a stored entry index (1 the first entry); a stored value
+// below 1, which no entry has, selects nothing.
+int EntryPosition(int32_t index) {
+  return index >= 1 ? index - 1 : -1;
+}
+
 std::string FieldText(Window dialog, int id) {
   return GetWindowText(Item(dialog, id));
 }
@@ -232,14 +238,26 @@ void ShowOffsets(Window dialog) {
   SetWindowText(Item(dialog, kOptionsRect2XField), std::to_string(Settings.Rect2XOffset));
 }
 
+// The characters of a UTF-8 text: its bytes but those that continue a character.
+size_t Utf8Characters(const std::string& text) {
+  size_t count = 0;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 // A folder field into its settings text. A text too long for the field is refused, so
 // that a cut path never points elsewhere: the user is told and the stored folder stays.
+// The field holds bytes, and a character of a UTF-8 path may take several.
 void ReadFolderField(Window dialog, int id, char (&field)[kSettingsTextSize]) {
   const std::string text = FieldText(dialog, id);
   if (text.size() > static_cast<size_t>(kMaxFolderText)) {
     MessageBox(dialog,
-               "The folder\n" + text + "\nis longer than " + std::to_string(kMaxFolderText) +
-                   " characters and cannot be stored.\nThe setting keeps the folder\n" +
+               "The folder\n" + text + "\ntakes " + std::to_string(text.size()) + " bytes (" +
+                   std::to_string(Utf8Characters(text)) + " characters in UTF-8), more than the " +
+                   std::to_string(kMaxFolderText) +
+                   " bytes a folder setting holds, and cannot be stored.\nThe setting keeps the "
+                   "folder\n" +
                    SettingsText(field),
                "Options", MB_OK | MB_ICONWARNING);
     return;
@@ -266,7 +284,7 @@ void FillOptionsDialog(Window dialog) {
   SetCurSel(Item(dialog, kOptionsSeamList), Settings.SeamSizeIndex);
   Engine.SeamSize = SeamSizeShown(dialog);
   for (const SettingsField& l : kListFields)
-    SetCurSel(Item(dialog, l.id), Settings.*l.field - 1);
+    SetCurSel(Item(dialog, l.id), EntryPosition(Settings.*l.field));
   for (const SettingsField& c : kCheckFields) {
     const Window box = Item(dialog, c.id);
     if (box != kNoWindow) SetCheck(box, Settings.*c.field != 0 ? BST_CHECKED : BST_UNCHECKED);

@@ -35,7 +35,7 @@ inline constexpr int kOptionsRect3XField = 3300, kOptionsRect2XField = 3301,
 inline constexpr int kOptionsRunAutoModeBox = 3012, kOptionsRunAutoRotateBox = 3013,
                      kOptionsSoundOffBox = 3840, kOptionsRunAutoPositionBox = 3424,
                      kOptionsNormalizeBox = 3425, kOptionsDrumImagesBox = 3475;
-// The longest folder text a settings field holds (a zero byte ends it).
+// The longest folder text a settings field holds, in bytes of UTF-8 (a zero byte ends it).
 inline constexpr int kMaxFolderText = 259;
 
 // Plays the "config" sound, builds the dialog, fills it from `Settings` and runs it until
@@ -44,8 +44,9 @@ void ShowOptionsDialog();
 
 // `Settings` into the controls; sets SeamSize from the seam entry now shown.
 void FillOptionsDialog(ui::Window dialog);
-// The controls into `Settings`, with the clamps of each field. A folder text longer than
-// kMaxFolderText is refused with a message and the stored folder is kept.
+// The controls into `Settings`, with the clamps of each field. A folder text of more than
+// kMaxFolderText bytes is refused with a message that counts its bytes and characters, and
+// the stored folder is kept.
 void ReadOptionsDialog(ui::Window dialog);
 
 intptr_t OptionsDialogProc(ui::Window dialog, const ui::Message& message);

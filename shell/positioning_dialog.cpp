@@ -1,5 +1,7 @@
 #include "shell/positioning_dialog.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -282,6 +284,15 @@ bool HandleClick(int id) {
   return true;
 }
 
+// A pane coordinate of the drawing: the square, the circle and the cross are placed by
+// the position and the lens, which a settings record may hold at any value. They are
+// computed in 64 bits and held within +-kPaneFar, far outside any pane, so that a square
+// or circle far away is drawn far away, and no arithmetic on them overflows.
+constexpr int64_t kPaneFar = int64_t{1} << 20;
+int PaneCoordinate(int64_t v) {
+  return static_cast<int>(std::clamp(v, -kPaneFar, kPaneFar));
+}
+
 void PaintPane(Canvas& canvas) {
   const int width = Engine.PictureBitmapInfo.Width;
   const int height = Engine.PictureBitmapInfo.Height;
@@ -290,27 +301,30 @@ void PaintPane(Canvas& canvas) {
   canvas.StretchHalftone({0, 0, portrait ? 480 : 640, portrait ? 640 : 480},
                          {Engine.PositioningPixels, width, height, width, true});
   const PanePoint corner = PaintCirclePane();
-  const int p = corner.x, q = corner.y;
+  const int64_t p = corner.x, q = corner.y;
 
+  // A lens of NaN, an infinity or beyond the range of a pane coordinate gives the
+  // rounding's INT32_MIN: the circle then lies far outside the pane, or is empty.
   const long double diameter = static_cast<long double>(kPaneSquareSide) * Engine.PositioningLens;
-  const int inset = RoundToInt(kPaneSquareSide - diameter) >> 1;
-  const int left = p + inset, top = q + inset;
-  const int right = RoundToInt(diameter + left), bottom = RoundToInt(diameter + top);
+  const int64_t inset = RoundToInt(kPaneSquareSide - diameter) >> 1;
+  const int64_t left = p + inset, top = q + inset;
+  const int64_t right = RoundToInt(diameter + left), bottom = RoundToInt(diameter + top);
+  auto at = PaneCoordinate;
   canvas.SetBackgroundColour(RGB(0, 100, 0));
   canvas.SetHollowBrush();
   canvas.SetPen(PenStyle::DashDot, 2, kGreen);
-  canvas.Ellipse(left, top, right, bottom);
+  canvas.Ellipse(at(left), at(top), at(right), at(bottom));
   canvas.SetPen(PenStyle::Solid, 2, kBlue);
-  canvas.Ellipse(left + 20, top + 20, right - 20, bottom - 20);
-  canvas.FrameRect({p - 1, q - 1, p + kPaneSquareSide, q + kPaneSquareSide}, kGrey);
+  canvas.Ellipse(at(left + 20), at(top + 20), at(right - 20), at(bottom - 20));
+  canvas.FrameRect({at(p - 1), at(q - 1), at(p + kPaneSquareSide), at(q + kPaneSquareSide)}, kGrey);
   canvas.SetPen(PenStyle::Solid, 1, kGrey);
-  canvas.MoveTo(p + kHalfSquare, q);
-  canvas.LineTo(p + kHalfSquare, q + kPaneSquareSide);
-  canvas.MoveTo(p, q + kHalfSquare);
-  canvas.LineTo(p + kPaneSquareSide, q + kHalfSquare);
+  canvas.MoveTo(at(p + kHalfSquare), at(q));
+  canvas.LineTo(at(p + kHalfSquare), at(q + kPaneSquareSide));
+  canvas.MoveTo(at(p), at(q + kHalfSquare));
+  canvas.LineTo(at(p + kPaneSquareSide), at(q + kHalfSquare));
 
-  const int x = portrait ? Engine.CutSquareX : Engine.CutSquareX - kHalfSquare;
-  const int y = portrait ? Engine.CutSquareY - kHalfSquare : Engine.CutSquareY;
+  const int64_t x = portrait ? Engine.CutSquareX : int64_t{Engine.CutSquareX} - kHalfSquare;
+  const int64_t y = portrait ? int64_t{Engine.CutSquareY} - kHalfSquare : Engine.CutSquareY;
   SetWindowText(Item(kPosXLabel), std::string("Xpos =").append(PositionText(x)));
   SetWindowText(Item(kPosYLabel), std::string("Ypos =").append(PositionText(y)));
 }
@@ -326,9 +340,10 @@ void Drag(int x, int y) {
 
 }  // namespace
 
-std::string PositionText(int value) {
+std::string PositionText(int64_t value) {
   if (value == 0) return "0";
-  const long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::string text(1, value > 0 ? '-' : '+');
   text += std::to_string(magnitude);
   return text;

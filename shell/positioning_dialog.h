@@ -50,7 +50,7 @@ intptr_t CirclePaneProc(ui::Window pane, const ui::Message& message);
 
 // The read-outs of the square's position: the mask "-####;+####", so values of zero and
 // above show a '-' before their digits and negative values a '+' (0 shows as "0").
-std::string PositionText(int value);
+std::string PositionText(int64_t value);
 // The read-out of the lens value: "zoom=" and the value with three decimals.
 std::string LensText(float lens);
 

@@ -111,7 +111,8 @@ Window BuildSetDialog() {
 
   AddString(orientation, " Portait");
   AddString(orientation, " Landscape");
-  SetCurSel(orientation, Settings.FisheyeMode - 1);
+  // A stored mode below 1 (no entry) selects nothing.
+  SetCurSel(orientation, Settings.FisheyeMode >= 1 ? Settings.FisheyeMode - 1 : -1);
   SetCheck(Item(dialog, kSetAutomaticBox), BST_CHECKED);
   SetDialog.AutoNaming = 1;
   return dialog;

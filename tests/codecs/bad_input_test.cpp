@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -225,6 +226,52 @@ TEST(BadInput, RunningOutOfMemoryIsToldAsSuch) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the decode must not abort";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong cause, 2: decoded, 3: no limit";
+}
+
+// A size refused from a header is told by its true cause, whether the decoder or the
+// header check before decoding finds it.
+TEST(BadInput, RefusedSizesAreToldByTheirTrueCause) {
+  ScratchFolder folder;
+  std::vector<uint8_t> rleMinus = RleBmpBytes(3, 2, 1, {0x00FF0000}, {3, 0, 0, 1});
+  rleMinus[18] = 0x9C, rleMinus[19] = rleMinus[20] = rleMinus[21] = 0xFF;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string cause;
+  } cases[] = {
+      {"minus.bmp", BmpClaimingWidth(-100),
+       "claims a size of -100 x 3 pixels, which no picture can have"},
+      {"minus-rle.bmp", rleMinus, "claims a size of -100 x 2 pixels, which no picture can have"},
+      {"zero.bmp", BmpClaimingWidth(0), "claims a size of 0 x 3 pixels, which no picture can have"},
+      {"huge.jpg", JpegClaiming(65500, 65500),
+       "claims 65500 x 65500 pixels, more than a picture may have"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPreviousPicture();
+    EXPECT_FALSE(LoadPictureFromMemory(c.bytes));
+    EXPECT_TRUE(PreviousPictureKept());
+    EXPECT_EQ(DecodeProblemText(Decoded.Report), c.cause);
+    ASSERT_TRUE(WriteFileBytes(folder.File(c.name), c.bytes));
+    DecodeReport header;
+    EXPECT_FALSE(PictureHeaderAcceptable(folder.File(c.name), header));
+    EXPECT_EQ(DecodeProblemText(header), c.cause);
+  }
+
+  // Far more pixels than the file's bytes can hold: judged from the header alone.
+  const std::string bomb = folder.File("bomb.tif");
+  ASSERT_TRUE(WriteFileBytes(bomb, TiffOfOneRowClaiming(16000, 16000)));
+  DecodeReport header;
+  EXPECT_FALSE(PictureHeaderAcceptable(bomb, header));
+  EXPECT_EQ(DecodeProblemText(header),
+            "claims 16000 x 16000 pixels in " + std::to_string(std::filesystem::file_size(bomb)) +
+                " bytes, far more than a picture file of that size can hold");
+  // Up to 16 megapixels any file may claim; beyond, a thousand pixels a byte at most.
+  EXPECT_FALSE(HeaderClaimsMoreThanFileHolds(4096, 4096, 10));
+  EXPECT_TRUE(HeaderClaimsMoreThanFileHolds(4097, 4096, 16780));
+  EXPECT_FALSE(HeaderClaimsMoreThanFileHolds(4097, 4096, 16781));
+  EXPECT_TRUE(PictureHeaderAcceptable(folder.File("minus.bmp") + ".missing", header))
+      << "a header that cannot be read is left to the decoder";
 }
 
 TEST(BadInput, HeadersGiveTheClaimedSizeOfEveryFormat) {

@@ -1,13 +1,19 @@
-// Fixtures shared by the decoder tests: patterned pictures and the "previous picture"
-// that a refused file must leave in place.
+// Fixtures shared by the decoder tests, and by the logo tests of both programs: patterned
+// pictures, the "previous picture" that a refused file must leave in place, and small
+// files whose headers claim sizes they do not hold.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/pixel_image.h"
 #include "codecs/decoded_picture.h"
+#include "tests/support/bmp_gif_writer.h"
+#include "tests/support/libjpeg_encode.h"
+#include "tests/support/tiff_writer.h"
 
 namespace qvx::test {
 
@@ -74,6 +80,38 @@ inline ::testing::AssertionResult DecodedHolds(const PixelImage& expected, int r
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// A 16 x 16 JPEG whose frame header claims width x height pixels.
+inline std::vector<uint8_t> JpegClaiming(int width, int height) {
+  std::vector<uint8_t> file = EncodeWithLibjpeg(PatternPicture(16, 16).View());
+  for (size_t i = 2; i + 8 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+      file[i + 5] = static_cast<uint8_t>(height >> 8);
+      file[i + 6] = static_cast<uint8_t>(height);
+      file[i + 7] = static_cast<uint8_t>(width >> 8);
+      file[i + 8] = static_cast<uint8_t>(width);
+      return file;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return file;
+}
+
+// A 24-bit 4 x 3 BMP whose header claims `width` (a negative one included).
+inline std::vector<uint8_t> BmpClaimingWidth(int32_t width) {
+  std::vector<uint8_t> file = BmpBytes(PatternPicture(4, 3), 24);
+  for (int k = 0; k < 4; ++k)
+    file[18 + k] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (8 * k));
+  return file;
+}
+
+// A TIFF that holds one row of `width` pixels and claims width x height.
+inline std::vector<uint8_t> TiffOfOneRowClaiming(int width, int height) {
+  TiffOptions options;
+  options.entries = {{256, 4, 1, static_cast<uint32_t>(width)},
+                     {257, 4, 1, static_cast<uint32_t>(height)}};
+  return RgbTiffBytes(PatternPicture(width, 1).View(), options);
 }
 
 }  // namespace qvx::test

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "converter/converter_dialog.h"
 #include "converter/converter_state.h"
@@ -126,7 +127,8 @@ TEST_F(EmblemerTest, PicksALogoAndSavesItsBand) {
     EXPECT_EQ(GetItemText(list, 1), "round.jpg") << "listed in lower case";
     EXPECT_EQ(GetItemText(list, 2), "tall.jpg");
     EXPECT_EQ(Selection(list), 0);
-    EXPECT_EQ(Text(sizeLabel), " Cannot read the image: broken.jpg");
+    EXPECT_EQ(Text(sizeLabel),
+              " broken.jpg holds no picture data: the file ends before the picture begins");
 
     const Capture whole = CaptureWindow(dialog);
     EXPECT_EQ(whole.At(300, 400), RGB(85, 85, 85)) << "the dialog's background";
@@ -191,6 +193,29 @@ TEST_F(EmblemerTest, PicksALogoAndSavesItsBand) {
     EXPECT_GT(pixel(x, 0) & 255, 200u) << "top row, column " << x;
   }
   EXPECT_FALSE(platform::FileExists(folder.File("missing/band.jpg")));
+}
+
+// A logo cut short decodes with a grey lower part; "Convert" names the file and warns
+// that it is damaged before the band is made, as the stitcher warns of a damaged shot.
+TEST_F(EmblemerTest, ConvertWarnsOfADamagedLogoBeforeTheBandIsMade) {
+  const std::vector<uint8_t> logo = LogoJpeg(500, 500, RoundLogo);
+  WriteFile(folder.File("cut.jpg"), std::vector<uint8_t>(logo.begin(), logo.begin() + 3000));
+  const std::string bandPath = folder.File("band.jpg");
+  RunEmblemer([&](Window dialog) {
+    EXPECT_EQ(Text(FindControl(dialog, kConverterSizeLabel)), "") << "500 x 500: accepted";
+    const size_t boxesBefore = MessageBoxesShown().size();
+    AnswerNextMessageBox(IDOK);
+    AnswerNextFileDialog(bandPath);
+    AnswerNextMessageBox(IDOK);
+    Click(FindControl(dialog, kConverterConvert));
+    const std::vector<std::string>& boxes = MessageBoxesShown();
+    ASSERT_EQ(boxes.size(), boxesBefore + 2);
+    EXPECT_EQ(boxes[boxesBefore], "Warning|\"" + folder.File("cut.jpg") +
+                                      "\" is damaged: its picture data end early or are broken, "
+                                      "so part of the picture is missing.|48");
+    EXPECT_EQ(boxes[boxesBefore + 1], "Save Logo Completed|" + bandPath + "|64");
+  });
+  EXPECT_TRUE(platform::FileExists(bandPath));
 }
 
 TEST_F(EmblemerTest, BrowseListsAtMostAThousandPicturesAndCancelKeepsTheFolder) {

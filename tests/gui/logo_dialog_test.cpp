@@ -5,10 +5,15 @@
 #include "shell/logo_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +27,12 @@
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "shell/work_view.h"
+#include "tests/codecs/codec_fixtures.h"
 #include "tests/engine/compose_fixture.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/support/libjpeg_decode.h"
 #include "tests/support/libjpeg_encode.h"
+#include "tests/support/tiff_writer.h"
 
 namespace qvx::test {
 namespace {
@@ -231,8 +238,13 @@ TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTa
     SaveScreenshot(dialog, "logo-dialog.png");
 
     // A file that cannot be decoded leaves no picture chosen and says so.
+    AnswerNextMessageBox(IDOK);
     PickName(dialog, "broken.jpg");
     EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), kLogoUnreadableText);
+    ASSERT_FALSE(MessageBoxesShown().empty());
+    EXPECT_EQ(MessageBoxesShown().back(), "Add a logo|The picture cannot be used as a logo:\n\"" +
+                                              folder.File("broken.jpg") +
+                                              "\" cannot be read as a picture.|48");
     EXPECT_EQ(Logo.LogoWidth, 0);
     EXPECT_TRUE(Logo.LogoPicture.empty());
     EXPECT_EQ(CaptureWindow(pane).At(100, 20), RGB(0, 0, 0));
@@ -241,6 +253,92 @@ TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTa
   SetUpWorkSet(500);
   AddLogoDialog();
   EXPECT_TRUE(Logo.LogoStrip.empty()) << "nothing chosen, nothing applied";
+}
+
+// Files whose headers claim what no logo can be are refused before anything is decoded
+// (the 16000 x 16000 TIFF of one row once took 2 GB and 5 seconds, and more than a memory
+// limit allowed), each named with its true cause; the picture chosen before is forgotten.
+TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersAreNamedWithTheirCause) {
+  ASSERT_TRUE(WriteFileBytes(folder.File("bomb.tif"), TiffOfOneRowClaiming(16000, 16000)));
+  const auto tiffBytes = std::filesystem::file_size(folder.File("bomb.tif"));
+  ASSERT_TRUE(WriteFileBytes(folder.File("huge.jpg"), JpegClaiming(65500, 65500)));
+  ASSERT_TRUE(WriteFileBytes(folder.File("minus.jpg"), BmpClaimingWidth(-100)));
+  WritePicture(folder.File("band.jpg"), 640, 100, kBandRed);
+  struct Case {
+    const char* name;
+    std::string cause;
+  } cases[] = {
+      {"bomb.tif", "claims 16000 x 16000 pixels in " + std::to_string(tiffBytes) +
+                       " bytes, far more than a picture file of that size can hold"},
+      {"huge.jpg", "claims 65500 x 65500 pixels, more than a picture may have"},
+      {"minus.jpg", "claims a size of -100 x 3 pixels, which no picture can have"},
+  };
+  WithWindow(Caption(), [&](Window dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      PickName(dialog, "band.jpg");
+      ASSERT_EQ(Logo.LogoWidth, 640);
+      const int decodedWidth = Decoded.DecodedWidth;
+      AnswerNextMessageBox(IDOK);
+      PickName(dialog, c.name);
+      ASSERT_FALSE(MessageBoxesShown().empty());
+      EXPECT_EQ(MessageBoxesShown().back(), "Add a logo|The picture cannot be used as a logo:\n\"" +
+                                                folder.File(c.name) + "\" " + c.cause + ".|48");
+      EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), kLogoNoSizeText);
+      EXPECT_EQ(Logo.LogoWidth, 0);
+      EXPECT_TRUE(Logo.LogoPicture.empty());
+      EXPECT_EQ(Decoded.DecodedWidth, decodedWidth) << "refused before decoding";
+    }
+    Click(FindControl(dialog, kLogoExitButton));
+  });
+  AddLogoDialog();
+}
+
+// A logo the memory cannot hold: the user is told so, by file and size, and the
+// program goes on with the panorama and the band it had. The dialog runs in a child
+// process under an address-space limit that lets the picture be decoded but not copied
+// (not with a sanitizer, whose own reservations such a limit breaks).
+TEST_F(LogoDialogTest, ALogoTheMemoryCannotHoldIsToldAndTheBandKept) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 12000 x 1300 pixels, 62 MB decoded: under the 16 megapixels any file may claim. Not
+  // made as a PixelImage, whose released block the decode would find kept.
+  std::vector<uint32_t> cells(size_t{12000} * 1300);
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<uint32_t>(i % 12000 / 40 * 0x010203);
+  const std::vector<uint8_t> big = EncodeWithLibjpeg(PixelView{cells.data(), 12000, 1300, 12000});
+  cells = {};
+  ASSERT_TRUE(WriteFileBytes(folder.File("big.jpg"), big));
+  WritePicture(folder.File("band.jpg"), 3138, 322, kBandRed);
+  SetUpWorkSet(1000);
+  OpenWithCtrlA([](Window dialog) {
+    PickName(dialog, "band.jpg");
+    Click(FindControl(dialog, kLogoSelectButton));
+  });
+  ASSERT_FALSE(Logo.LogoStrip.empty());
+  const std::vector<uint8_t> strip = Logo.LogoStrip;
+  // The child makes its files in a scratch folder of its own.
+  const std::string message =
+      "Add a logo\\|The picture cannot be used as a logo:\n\".*/big\\.jpg\" cannot be decoded: "
+      "there is not enough memory for a picture of 12000 x 1300 pixels\\.";
+  auto pickUnderLimit = [&] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100 << 20);
+    const rlimit asLimit{limit, limit};
+    if (setrlimit(RLIMIT_AS, &asLimit) != 0) std::_Exit(3);
+    OpenWithCtrlA([](Window dialog) {
+      AnswerNextMessageBox(IDOK);
+      PickName(dialog, "big.jpg");
+      Click(FindControl(dialog, kLogoExitButton));
+    });
+    if (!MessageBoxesShown().empty())
+      std::fprintf(stderr, "%s\n", MessageBoxesShown().back().c_str());
+    std::_Exit(Logo.LogoWidth == 0 && Logo.LogoStrip == strip ? 0 : 1);
+  };
+  EXPECT_EXIT(pickUnderLimit(), ::testing::ExitedWithCode(0), message);
 }
 
 TEST_F(LogoDialogTest, ExitKeepsAnAppliedBandCleanRemovesItAndTheCloseBoxChangesNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -135,6 +136,24 @@ TEST_F(OptionsDialogTest, SeamEntryOutsideTheListShowsNoneAndOkStoresMinusOne) {
   EXPECT_EQ(SelectedText(panelSeams), ".45");
 }
 
+// A settings record of the right length is taken as it stands: a list entry stored as
+// any number outside its list opens that list without a selection.
+TEST_F(OptionsDialogTest, StoredEntriesOutsideTheirListsSelectNothing) {
+  const int lists[] = {kOptionsCompileList, kOptionsFisheyeModeList, kOptionsViewerSizeList,
+                       kOptionsJpegQualityList};
+  for (const int32_t stored : {INT32_MIN, -1, 0, 9, INT32_MAX}) {
+    SCOPED_TRACE(stored);
+    Settings.CompileMode = Settings.FisheyeMode = Settings.ViewerSizeIndex =
+        Settings.JpegQualityIndex = stored;
+    WithWindow(kOptionsCaption, [&lists](Window dialog) {
+      for (const int id : lists)
+        EXPECT_EQ(Selection(Field(dialog, id)), -1) << id;
+      Click(Field(dialog, kOptionsCancel));
+    });
+    ShowOptionsDialog();
+  }
+}
+
 TEST_F(OptionsDialogTest, DefaultThenCancelLeavesTheDefaultsAndTheMenuFollowsThem) {
   const Window main = ShowMainWindow();
   Settings.CompileMode = 2;
@@ -256,18 +275,34 @@ TEST_F(OptionsDialogTest, FolderPickersFillTheirFieldAndACancelledOneLeavesItAlo
   EXPECT_EQ(Shell.FisheyeFolder, loadDir);
   EXPECT_EQ(SettingsText(Settings.SaveDir), folder.Path() + "/shots/");
 
-  // A folder longer than the field holds is refused by name; the stored one stays.
+  // A folder longer than the field holds is refused by name with its length in bytes,
+  // which the field counts, and in characters; the stored one stays. A UTF-8 path of 155
+  // characters may well be too long.
   const std::string longFolder = "/" + std::string(300, 'f');
-  WithWindow(kOptionsCaption, [&](Window dialog) {
-    TypeText(Field(dialog, kOptionsSaveDirField), longFolder);
-    TypeText(Field(dialog, kOptionsLoadDirField), "   ");
-    AnswerNextMessageBox(IDOK);
-    Click(Field(dialog, kOptionsOk));
-  });
-  ShowOptionsDialog();
-  ASSERT_EQ(MessageBoxesShown().size(), 1u);
-  EXPECT_NE(MessageBoxesShown()[0].find("longer than 259 characters"), std::string::npos);
-  EXPECT_NE(MessageBoxesShown()[0].find(longFolder), std::string::npos);
+  std::string accented = "/";
+  for (int k = 0; k < 154; ++k)
+    accented += "\xC3\xA9";  // é, two bytes
+  struct Case {
+    std::string folder;
+    const char* length;
+  } cases[] = {
+      {longFolder, "takes 301 bytes (301 characters in UTF-8), more than the 259 bytes"},
+      {accented, "takes 309 bytes (155 characters in UTF-8), more than the 259 bytes"},
+  };
+  for (const Case& c : cases) {
+    WithWindow(kOptionsCaption, [&](Window dialog) {
+      TypeText(Field(dialog, kOptionsSaveDirField), c.folder);
+      TypeText(Field(dialog, kOptionsLoadDirField), "   ");
+      AnswerNextMessageBox(IDOK);
+      Click(Field(dialog, kOptionsOk));
+    });
+    ShowOptionsDialog();
+    ASSERT_FALSE(MessageBoxesShown().empty());
+    EXPECT_NE(MessageBoxesShown().back().find(c.length), std::string::npos)
+        << MessageBoxesShown().back();
+    EXPECT_NE(MessageBoxesShown().back().find(c.folder), std::string::npos);
+  }
+  ASSERT_EQ(MessageBoxesShown().size(), 2u);
   EXPECT_EQ(SettingsText(Settings.SaveDir), folder.Path() + "/shots/");
   EXPECT_EQ(SettingsText(Settings.LoadDir), "   ");
   EXPECT_EQ(Shell.FisheyeFolder, platform::CurrentFolder()) << "a blank folder is the current one";

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <string>
 
 #include "base/pixel_image.h"
 #include "engine/settings_record.h"
@@ -259,6 +261,49 @@ TEST_F(PositioningDialogTest, ThePaneShowsTheSquareAndTheClockRuns) {
            Click(Control(dialog, kPosStitchButton));
          });
   });
+}
+
+// A settings record may hold any lens and position. The square's read-outs are the
+// position's true values, an arrow at the end of the range stays there, and a lens whose
+// circle cannot be drawn leaves the square and its cross drawn.
+TEST_F(PositioningDialogTest, PositionsAndLensesAtTheEdgesOfTheirTypes) {
+  ShowPicture(1600, 1200);
+  struct Case {
+    int32_t x, y;
+    float lens;
+    const char* xText;
+    const char* yText;
+    int32_t xAfterArrows;  // after the left and then the right arrow
+  } cases[] = {
+      {INT32_MIN, INT32_MAX, 0.967f, "Xpos =+2147483888", "Ypos =-2147483647", INT32_MIN + 1},
+      {INT32_MAX, INT32_MIN, 0.967f, "Xpos =-2147483407", "Ypos =+2147483648", INT32_MAX},
+      {207, 6, std::numeric_limits<float>::quiet_NaN(), "Xpos =+33", "Ypos =-6", 207},
+      {207, 6, std::numeric_limits<float>::infinity(), "Xpos =+33", "Ypos =-6", 207},
+      {207, 6, 5e6f, "Xpos =+33", "Ypos =-6", 207},
+      {207, 6, -5e6f, "Xpos =+33", "Ypos =-6", 207},
+      {207, 6, 3e38f, "Xpos =+33", "Ypos =-6", 207},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", lens " + std::to_string(c.lens));
+    Settings.CircleSquareX = c.x;
+    Settings.CircleSquareY = c.y;
+    Settings.LensDistance = c.lens;
+    RunDialog([&c](Window dialog, Window pane) {
+      EXPECT_EQ(Text(Control(dialog, kPosXLabel)), c.xText);
+      EXPECT_EQ(Text(Control(dialog, kPosYLabel)), c.yText);
+      if (c.x == 207) {
+        // The square at (83, 2) on the pane, as with any lens.
+        const Capture shot = CaptureWindow(pane);
+        EXPECT_EQ(shot.At(323, 100), RGB(128, 128, 128));
+        EXPECT_EQ(shot.At(150, 242), RGB(128, 128, 128));
+        EXPECT_EQ(shot.At(82, 100), RGB(128, 128, 128));
+      }
+      Click(Control(dialog, kPosLeftButton));
+      Click(Control(dialog, kPosRightButton));
+      EXPECT_EQ(Engine.CutSquareX, c.xAfterArrows);
+      Click(Control(dialog, kPosStitchButton));
+    });
+  }
 }
 
 TEST(PositioningTexts, ReadOutsFollowTheirMasks) {
