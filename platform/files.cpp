@@ -147,7 +147,12 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view pat
     if (!e) break;
     std::string_view name = e->d_name;
     if (name == "." || name == ".." || !MatchPattern(pattern, name)) continue;
-    if (!IsPlainFile(JoinPath(dirPath, name))) continue;
+    // The folder says what most entries are; a link, or an entry of a file system that
+    // does not say, is looked at (a link to a plain file counts as one).
+    const bool plain = e->d_type == DT_REG ||
+                       ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                        IsPlainFile(JoinPath(dirPath, name)));
+    if (!plain) continue;
     names.push_back(Lower(name));
   }
   closedir(dir);

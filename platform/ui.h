@@ -386,6 +386,9 @@ int GetCheck(Window button);
 // Combo boxes and list boxes; indices from 0, -1 for no selection. Setting the
 // selection from the program sends no notification.
 int AddString(Window list, std::string_view text);  // sorted lists insert in order
+// Adds every text at once, in the order and with the selection that one AddString per
+// text gives, and shows the list once: the way to fill a long list.
+void AddStrings(Window list, std::vector<std::string> texts);
 void ResetContent(Window list);
 void SetCurSel(Window list, int index);
 int GetCurSel(Window list);

@@ -10,6 +10,8 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string>
 
 #include "platform/canvas.h"
@@ -899,6 +901,13 @@ void TrackbarStep(Record* r, int code) {
   TrackbarWidget::Step(r, code);
 }
 
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -923,25 +932,53 @@ int GetCheck(Window button) {
   return r ? r->check : 0;
 }
 
+namespace {
+
+bool IsSorted(const Record* r) {
+  return r->style & (r->control == ControlKind::List ? LBS_SORT : CBS_SORT);
+}
+
+}  // namespace
+
 int AddString(Window list, std::string_view text) {
   Record* r = ControlOf(list, ControlKind::Combo, ControlKind::List);
   if (!r) return -1;
-  auto lessIgnoringCase = [](const std::string& a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  };
-  size_t index = r->items.size();
-  if (r->style & (r->control == ControlKind::List ? LBS_SORT : CBS_SORT)) {
-    index = 0;
-    while (index < r->items.size() && !lessIgnoringCase(std::string(text), r->items[index]))
-      ++index;
-  }
-  r->items.insert(r->items.begin() + static_cast<ptrdiff_t>(index), std::string(text));
-  if (r->selection >= static_cast<int>(index)) ++r->selection;
+  // A sorted list puts the text after every item that does not sort after it.
+  auto at = IsSorted(r) ? std::upper_bound(r->items.begin(), r->items.end(), text,
+                                           [](std::string_view t, const std::string& item) {
+                                             return LessIgnoringCase(t, item);
+                                           })
+                        : r->items.end();
+  const int index = static_cast<int>(at - r->items.begin());
+  r->items.insert(at, std::string(text));
+  if (r->selection >= index) ++r->selection;
   SyncItems(r);
-  return static_cast<int>(index);
+  return index;
+}
+
+void AddStrings(Window list, std::vector<std::string> texts) {
+  Record* r = ControlOf(list, ControlKind::Combo, ControlKind::List);
+  if (!r || texts.empty()) return;
+  if (!IsSorted(r)) {
+    std::move(texts.begin(), texts.end(), std::back_inserter(r->items));
+    SyncItems(r);
+    return;
+  }
+  // One AddString per text puts equal texts in the order they came, after the equal items
+  // already listed, and moves the selection down by the texts that sort before it.
+  std::stable_sort(texts.begin(), texts.end(), LessIgnoringCase);
+  if (r->selection >= 0) {
+    const std::string& selected = r->items[static_cast<size_t>(r->selection)];
+    r->selection += static_cast<int>(
+        std::lower_bound(texts.begin(), texts.end(), selected, LessIgnoringCase) - texts.begin());
+  }
+  std::vector<std::string> merged;
+  merged.reserve(r->items.size() + texts.size());
+  std::merge(std::make_move_iterator(r->items.begin()), std::make_move_iterator(r->items.end()),
+             std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()),
+             std::back_inserter(merged), LessIgnoringCase);
+  r->items = std::move(merged);
+  SyncItems(r);
 }
 
 void ResetContent(Window list) {

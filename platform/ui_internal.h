@@ -189,6 +189,8 @@ Fl_Widget* MakeScrollBar(Record* record, bool vertical, int x, int y, int w, int
 void RefreshControl(Record* record);
 void ClickButton(Record* record);             // a full click, as the user makes it
 void TrackbarStep(Record* record, int code);  // moves as the request asks, and notifies
+// The order of sorted lists: byte by byte, without regard to the case of ASCII letters.
+bool LessIgnoringCase(std::string_view a, std::string_view b);
 
 // Edges of the classic 3-D look (ui_controls.cpp), in window coordinates: a one-pixel frame
 // with top and left in `topLeft`, bottom and right in `bottomRight`, and the two-pixel
