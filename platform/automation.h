@@ -129,5 +129,8 @@ Capture CaptureWindow(Window window);
 // The same for the whole of a window's top-level window below its caption band: menu
 // bar, client area and scroll bars (for screenshots of the program as a user sees it).
 Capture CaptureWholeWindow(Window window);
+// Opens a drop-down list as a click on it does, reads its opened list from the screen and
+// closes it again without a choice. Empty when `combo` is no shown drop-down list.
+Capture CaptureDroppedList(Window combo);
 
 }  // namespace qvx::ui::automation

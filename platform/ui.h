@@ -191,10 +191,13 @@ inline constexpr uint32_t SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICO
                           SS_SIMPLE = 0xB, SS_BITMAP = 0xE, SS_ETCHEDHORZ = 0x10,
                           SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
                           SS_SUNKEN = 0x1000;
-inline constexpr uint32_t ES_LEFT = 0x0, ES_CENTER = 0x1, ES_AUTOHSCROLL = 0x80,
+inline constexpr uint32_t ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_AUTOHSCROLL = 0x80,
                           ES_READONLY = 0x800;
 inline constexpr uint32_t CBS_DROPDOWNLIST = 0x3, CBS_SORT = 0x100;
-inline constexpr uint32_t LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_DISABLENOSCROLL = 0x1000;
+// A list box shows whole rows: its height shrinks to a whole number of rows unless it has
+// LBS_NOINTEGRALHEIGHT.
+inline constexpr uint32_t LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_NOINTEGRALHEIGHT = 0x100,
+                          LBS_DISABLENOSCROLL = 0x1000;
 inline constexpr uint32_t TBS_HORZ = 0x0, TBS_VERT = 0x2, TBS_ENABLESELRANGE = 0x20,
                           TBS_TRANSPARENTBKGND = 0x1000;
 inline constexpr uint32_t SBS_HORZ = 0x0, SBS_VERT = 0x1;
