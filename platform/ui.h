@@ -417,6 +417,10 @@ inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, 
                           MB_ICONINFORMATION = 0x40, MB_TOPMOST = 0x40000;
 // The id of a message box's icon (an SS_ICON label), for finding it.
 inline constexpr int kMessageBoxIconId = 20;
+// The controls of the file and folder dialogs: the folder shown, the list of its entries,
+// the name field and the filters; the buttons are IDOK and IDCANCEL.
+inline constexpr int kFileDialogFolder = 1120, kFileDialogList = 1121, kFileDialogName = 1122,
+                     kFileDialogType = 1123;
 // A modal box with the text, caption, icon and buttons of `style`; returns IDOK,
 // IDCANCEL, IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for
 // MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N.
@@ -436,7 +440,10 @@ struct FileDialogRequest {
   std::string defaultExtension;  // added ("." + it) to a saved name without extension
   bool mustExist = false;        // an open dialog accepts only existing files
 };
-// The chosen path, or nothing when cancelled.
+// The chosen path, or nothing when cancelled. The dialog lists the folder's subfolders
+// and its files that match the chosen filter. A typed name is taken as typed: an absolute
+// path as it stands, any other relative to the folder shown; a name holding '*' or '?'
+// lists what it matches and the dialog stays open, a folder's name opens that folder.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
 // A folder picker starting at (and preselecting) `startFolder`; the chosen folder
 // without a trailing '/', or nothing when cancelled.

@@ -125,6 +125,16 @@ struct Script {
   std::vector<std::string> folderRequests;  // "title|start folder"
 };
 
+// A file or folder dialog while it runs (ui_dialogs.cpp): what it was asked for, the
+// folder it lists and the pattern of the names listed.
+struct FileBrowser {
+  FileDialogRequest request;
+  bool folders = false;  // a folder picker: lists folders only
+  std::string folder;    // without a trailing '/' (the root is "/")
+  std::string pattern;
+  std::optional<std::string> chosen;
+};
+
 // The whole state of the ui layer: one instance, reset by ResetUi.
 struct UiState {
   bool initialised = false;
@@ -145,6 +155,7 @@ struct UiState {
   Cursor cursor{};
   Font defaultFont{};
   Script script;
+  std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
 };
 extern UiState ui_state;
 
