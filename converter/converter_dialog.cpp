@@ -175,6 +175,7 @@ void SaveLogoBand(Window dialog, const std::string& initialFolder) {
   request.save = true;
   request.title = "Save Logo";
   request.initialFolder = initialFolder;
+  request.initialName = "*.jpg";
   request.filters = {{"Orbivista panorama Logo Files (*.jpg)", "*.jpg"}};
   const std::optional<std::string> chosen = RunFileDialog(request);
   if (!chosen || TrimBlanks(*chosen).empty()) return;

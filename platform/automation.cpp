@@ -4,6 +4,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -610,6 +611,40 @@ Capture CaptureScreen(const std::vector<Window>& windows) {
       capture.pixels[static_cast<size_t>(y) * capture.width + x] =
           static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFF;
   XDestroyImage(image);
+  return capture;
+}
+
+namespace {
+
+// Runs inside the opened list's own loop: the list is the window holding the pointer grab.
+void ReadAndCloseDroppedList(void* data) {
+  Fl_Window* list = Fl::grab();
+  if (!list) return;
+  Fl::flush();
+  list->make_current();
+  auto* capture = static_cast<Capture*>(data);
+  if (uchar* rgb = fl_read_image(nullptr, 0, 0, list->w(), list->h())) {
+    capture->width = list->w();
+    capture->height = list->h();
+    capture->pixels.resize(static_cast<size_t>(capture->width) * capture->height);
+    for (size_t i = 0; i < capture->pixels.size(); ++i)
+      capture->pixels[i] =
+          (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    delete[] rgb;
+  }
+  Fl::e_keysym = FL_Escape;
+  Fl::handle(FL_KEYBOARD, list);
+}
+
+}  // namespace
+
+Capture CaptureDroppedList(Window combo) {
+  Capture capture;
+  Record* r = Control(combo);
+  if (!r || r->control != ControlKind::Combo || !r->widget->visible_r()) return capture;
+  Fl::add_timeout(0.2, ReadAndCloseDroppedList, &capture);
+  MouseDown(combo, r->widget->w() / 2, r->widget->h() / 2);  // returns once the list closed
+  Fl::remove_timeout(ReadAndCloseDroppedList, &capture);
   return capture;
 }
 

@@ -158,5 +158,8 @@ Capture CaptureWholeWindow(Window window);
 // manager's frames included, and whatever else lies over them), read from the X server
 // once the windows are painted: the smallest rectangle holding every shown one of them.
 Capture CaptureScreen(const std::vector<Window>& windows);
+// Opens a drop-down list as a click on it does, reads its opened list from the screen and
+// closes it again without a choice. Empty when `combo` is no shown drop-down list.
+Capture CaptureDroppedList(Window combo);
 
 }  // namespace qvx::ui::automation

@@ -30,7 +30,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Matches `name` against a pattern of '*' and '?' without regard to case.
+}  // namespace
+
 bool MatchPattern(std::string_view pattern, std::string_view name) {
   size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
@@ -52,6 +53,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
     ++p;
   return p == pattern.size();
 }
+
+namespace {
 
 bool IsPlainFile(const std::string& path) {
   struct stat st;
@@ -147,7 +150,11 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view pat
     if (!e) break;
     std::string_view name = e->d_name;
     if (name == "." || name == ".." || !MatchPattern(pattern, name)) continue;
-    if (!IsPlainFile(JoinPath(dirPath, name))) continue;
+    // The folder says what most entries are; a link, or an entry of a file system that
+    // does not say, is looked at (a link to a plain file counts as one).
+    const bool plain = e->d_type == DT_REG || ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                                               IsPlainFile(JoinPath(dirPath, name)));
+    if (!plain) continue;
     names.push_back(Lower(name));
   }
   closedir(dir);

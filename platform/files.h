@@ -28,6 +28,9 @@ std::string CurrentFolder();
 // `folder` + '/' + `name`, with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// Whether `name` matches `pattern` ('*' any run, '?' one character) without regard to case.
+bool MatchPattern(std::string_view pattern, std::string_view name);
+
 // The plain files of `folder` whose names match `pattern` ('*' any run, '?' one
 // character) without regard to case, each name lower-cased, in the order the folder
 // lists them; at most `limit` names. A missing folder gives an empty list.

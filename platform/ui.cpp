@@ -947,8 +947,6 @@ bool InitUi() {
     std::fprintf(stderr, "No display: set DISPLAY (or run under xvfb-run).\n");
     return false;
   }
-  // FLTK's timers stop while a GTK file dialog is open: use FLTK's own chooser.
-  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
   Fl::visual(FL_RGB);
   fl_open_display();
   Fl::event_dispatch(DispatchEvent);

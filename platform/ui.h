@@ -198,10 +198,13 @@ inline constexpr uint32_t SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICO
                           SS_SIMPLE = 0xB, SS_BITMAP = 0xE, SS_ETCHEDHORZ = 0x10,
                           SS_ETCHEDFRAME = 0x12, SS_TYPEMASK = 0x1F, SS_NOTIFY = 0x100,
                           SS_SUNKEN = 0x1000;
-inline constexpr uint32_t ES_LEFT = 0x0, ES_CENTER = 0x1, ES_AUTOHSCROLL = 0x80,
+inline constexpr uint32_t ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_AUTOHSCROLL = 0x80,
                           ES_READONLY = 0x800;
 inline constexpr uint32_t CBS_DROPDOWNLIST = 0x3, CBS_SORT = 0x100;
-inline constexpr uint32_t LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_DISABLENOSCROLL = 0x1000;
+// A list box shows whole rows: its height shrinks to a whole number of rows unless it has
+// LBS_NOINTEGRALHEIGHT.
+inline constexpr uint32_t LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_NOINTEGRALHEIGHT = 0x100,
+                          LBS_DISABLENOSCROLL = 0x1000;
 inline constexpr uint32_t TBS_HORZ = 0x0, TBS_VERT = 0x2, TBS_ENABLESELRANGE = 0x20,
                           TBS_TRANSPARENTBKGND = 0x1000;
 inline constexpr uint32_t SBS_HORZ = 0x0, SBS_VERT = 0x1;
@@ -403,6 +406,9 @@ int GetCheck(Window button);
 // Combo boxes and list boxes; indices from 0, -1 for no selection. Setting the
 // selection from the program sends no notification.
 int AddString(Window list, std::string_view text);  // sorted lists insert in order
+// Adds every text at once, in the order and with the selection that one AddString per
+// text gives, and shows the list once: the way to fill a long list.
+void AddStrings(Window list, std::vector<std::string> texts);
 void ResetContent(Window list);
 void SetCurSel(Window list, int index);
 int GetCurSel(Window list);
@@ -428,6 +434,10 @@ inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, 
                           MB_ICONINFORMATION = 0x40, MB_TOPMOST = 0x40000;
 // The id of a message box's icon (an SS_ICON label), for finding it.
 inline constexpr int kMessageBoxIconId = 20;
+// The controls of the file and folder dialogs: the folder shown, the list of its entries,
+// the name field and the filters; the buttons are IDOK and IDCANCEL.
+inline constexpr int kFileDialogFolder = 1120, kFileDialogList = 1121, kFileDialogName = 1122,
+                     kFileDialogType = 1123;
 // A modal box with the text, caption, icon and buttons of `style`; returns IDOK,
 // IDCANCEL, IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for
 // MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N.
@@ -454,7 +464,10 @@ struct FileDialogRequest {
   std::string defaultExtension;  // added ("." + it) to a saved name without extension
   bool mustExist = false;        // an open dialog accepts only existing files
 };
-// The chosen path, or nothing when cancelled.
+// The chosen path, or nothing when cancelled. The dialog lists the folder's subfolders
+// and its files that match the chosen filter. A typed name is taken as typed: an absolute
+// path as it stands, any other relative to the folder shown; a name holding '*' or '?'
+// lists what it matches and the dialog stays open, a folder's name opens that folder.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
 // A folder picker starting at (and preselecting) `startFolder`; the chosen folder
 // without a trailing '/', or nothing when cancelled.

@@ -10,6 +10,8 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string>
 
 #include "platform/canvas.h"
@@ -362,19 +364,60 @@ void EditChanged(Fl_Widget* widget, void*) {
   Notify(r, EN_CHANGE);
 }
 
+// An edit box. FLTK's input draws its text from the left; ES_CENTER and ES_RIGHT place a
+// text narrower than the box in the middle or at the right (a wider one scrolls from the
+// left, as it does in any edit box), and clicks are read against the text where it is.
 class EditWidget : public Fl_Input {
  public:
   EditWidget(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {
     when(FL_WHEN_CHANGED);
     callback(EditChanged);
   }
+
+  void draw() override {
+    const int shift = TextShift();
+    if (shift == 0 && drawnShift_ == 0) {
+      Fl_Input::draw();
+      return;
+    }
+    // The text moves as it grows or shrinks: the whole field is painted again.
+    drawnShift_ = shift;
+    clear_damage(FL_DAMAGE_ALL);
+    const Fl_Boxtype b = box();
+    draw_box(b, color());
+    drawtext(x() + Fl::box_dx(b) + shift, y() + Fl::box_dy(b), w() - Fl::box_dw(b) - shift,
+             h() - Fl::box_dh(b));
+  }
+
   int handle(int event) override {
+    const bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE;
+    const int shift = mouse ? TextShift() : 0;
+    Fl::e_x -= shift;
     int used = Fl_Input::handle(event);
+    Fl::e_x += shift;
     Record* r = FromWidget(this);
     if (r && (event == FL_FOCUS || event == FL_UNFOCUS))
       Notify(r, event == FL_FOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
     return used;
   }
+
+ private:
+  // How far the text stands right of where FLTK would draw it.
+  int TextShift() const {
+    const Record* r = FromWidget(this);
+    const uint32_t align = r ? r->style & (ES_CENTER | ES_RIGHT) : ES_LEFT;
+    if (align == ES_LEFT) return 0;
+    fl_font(textfont(), textsize());
+    const int inside = w() - Fl::box_dw(box());
+    const int text = static_cast<int>(fl_width(value()) + 0.5);
+    if (text + kCaretRoom >= inside) return 0;
+    return align == ES_CENTER ? (inside - text) / 2 - kTextOffset : inside - kCaretRoom - text;
+  }
+
+  // FLTK draws the text a pixel right of the field's edge, and keeps the caret's room
+  // after its end.
+  static constexpr int kTextOffset = 1, kCaretRoom = 4;
+  int drawnShift_ = 0;
 };
 
 void ComboPicked(Fl_Widget* widget, void*) {
@@ -386,35 +429,54 @@ void ComboPicked(Fl_Widget* widget, void*) {
   if ((r = Find(handle))) Notify(r, CBN_SELCHANGE);
 }
 
+// A drop-down list. Closed, it shows the chosen item in the colours its dialog gives it;
+// opened, its list takes the system's list colours: black items on white, the chosen one
+// highlighted, whatever the dialog's colours.
 class ComboWidget : public Fl_Choice {
  public:
   ComboWidget(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {
     when(FL_WHEN_RELEASE_ALWAYS);
     callback(ComboPicked);
+    color(FL_WHITE);
+    selection_color(FL_SELECTION_COLOR);
   }
-  void SetItems(const std::vector<std::string>& items, const FontRecord& font, Fl_Color text) {
+  void SetItems(const std::vector<std::string>& items, const FontRecord& font) {
     entries_.assign(items.size() + 1, Fl_Menu_Item{});
     for (size_t i = 0; i < items.size(); ++i) {
       entries_[i].text = items[i].c_str();
       entries_[i].labelfont_ = static_cast<Fl_Font>(font.face);
       entries_[i].labelsize_ = static_cast<Fl_Fontsize>(font.size);
-      entries_[i].labelcolor_ = text;
+      entries_[i].labelcolor_ = FL_BLACK;
     }
     menu(entries_.data());
+  }
+  void SetClosedColours(Fl_Color text, Fl_Color back) {
+    closedText_ = text;
+    closedBack_ = back;
   }
 
   // FLTK paints the shown item's field in the text-background colour and only the arrow
   // button in the control's colour; a coloured drop-down list shows its field, too, in
-  // its background colour.
+  // its background colour. The list colours come back once it is drawn.
   void draw() override {
     const Fl_Color field = Fl::get_color(FL_BACKGROUND2_COLOR);
-    Fl::set_color(FL_BACKGROUND2_COLOR, Fl::get_color(color()));
+    Fl::set_color(FL_BACKGROUND2_COLOR, Fl::get_color(closedBack_));
+    color(closedBack_);
+    SetItemColour(closedText_);
     Fl_Choice::draw();
+    SetItemColour(FL_BLACK);
+    color(FL_WHITE);
     Fl::set_color(FL_BACKGROUND2_COLOR, field);
   }
 
  private:
+  void SetItemColour(Fl_Color colour) {
+    for (Fl_Menu_Item& entry : entries_)
+      entry.labelcolor_ = colour;
+  }
+
   std::vector<Fl_Menu_Item> entries_;
+  Fl_Color closedText_ = FL_BLACK, closedBack_ = FL_WHITE;
 };
 
 void ListChanged(Fl_Widget* widget, void*) {
@@ -430,13 +492,40 @@ void ListChanged(Fl_Widget* widget, void*) {
   }
 }
 
+// A list box, in rows of the classic list box: as high as a line of the dialog font (13
+// pixels for the 11-pixel face, where FLTK would take 14). Unless it has
+// LBS_NOINTEGRALHEIGHT it shows whole rows only: its height shrinks to a whole number of
+// rows, so the layouts made for it end where they were made to end, clear of the controls
+// below.
 class ListWidget : public Fl_Hold_Browser {
  public:
-  ListWidget(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h) {
+  ListWidget(int x, int y, int w, int h) : Fl_Hold_Browser(x, y, w, h), askedHeight_(h) {
     format_char(0);
     when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
     callback(ListChanged);
   }
+
+  void resize(int x, int y, int w, int h) override {
+    askedHeight_ = h;
+    Fl_Hold_Browser::resize(x, y, w, ShownHeight());
+  }
+  // Applies the rule to the height asked for, in the list's present font.
+  void KeepWholeRows() { Fl_Hold_Browser::resize(x(), y(), w(), ShownHeight()); }
+
+ protected:
+  int item_height(void*) const override { return RowHeight(); }
+
+ private:
+  int RowHeight() const { return textsize() + 2; }
+  int ShownHeight() const {
+    const Record* r = FromWidget(this);
+    if (!r || (r->style & LBS_NOINTEGRALHEIGHT)) return askedHeight_;
+    const int frame = Fl::box_dh(box());
+    const int rows = (askedHeight_ - frame) / RowHeight();
+    return rows >= 1 ? rows * RowHeight() + frame : askedHeight_;
+  }
+
+  int askedHeight_;
 };
 
 // A horizontal trackbar: a channel and a thumb; clicks beside the thumb page, the thumb
@@ -729,7 +818,7 @@ void SyncItems(Record* r) {
   FontRecord font = FontInfo(r);
   if (r->control == ControlKind::Combo) {
     auto* combo = static_cast<ComboWidget*>(r->widget);
-    combo->SetItems(r->items, font, FlColour(ResolvedText(r)));
+    combo->SetItems(r->items, font);
     combo->value(r->selection);
   } else if (r->control == ControlKind::List) {
     auto* list = static_cast<ListWidget*>(r->widget);
@@ -843,10 +932,9 @@ void RefreshControl(Record* r) {
     }
     case ControlKind::Combo:
     case ControlKind::List: {
-      auto* menu = dynamic_cast<Fl_Choice*>(r->widget);
+      auto* menu = dynamic_cast<ComboWidget*>(r->widget);
       if (menu) {
-        menu->color(FlColour(ResolvedBack(r)));
-        menu->textcolor(FlColour(ResolvedText(r)));
+        menu->SetClosedColours(FlColour(ResolvedText(r)), FlColour(ResolvedBack(r)));
         menu->textfont(static_cast<Fl_Font>(font.face));
         menu->textsize(static_cast<Fl_Fontsize>(font.size));
       } else {
@@ -855,6 +943,7 @@ void RefreshControl(Record* r) {
         list->textcolor(FlColour(ResolvedText(r)));
         list->textfont(static_cast<Fl_Font>(font.face));
         list->textsize(static_cast<Fl_Fontsize>(font.size));
+        list->KeepWholeRows();
       }
       SyncItems(r);
       break;
@@ -899,6 +988,13 @@ void TrackbarStep(Record* r, int code) {
   TrackbarWidget::Step(r, code);
 }
 
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -923,25 +1019,53 @@ int GetCheck(Window button) {
   return r ? r->check : 0;
 }
 
+namespace {
+
+bool IsSorted(const Record* r) {
+  return r->style & (r->control == ControlKind::List ? LBS_SORT : CBS_SORT);
+}
+
+}  // namespace
+
 int AddString(Window list, std::string_view text) {
   Record* r = ControlOf(list, ControlKind::Combo, ControlKind::List);
   if (!r) return -1;
-  auto lessIgnoringCase = [](const std::string& a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  };
-  size_t index = r->items.size();
-  if (r->style & (r->control == ControlKind::List ? LBS_SORT : CBS_SORT)) {
-    index = 0;
-    while (index < r->items.size() && !lessIgnoringCase(std::string(text), r->items[index]))
-      ++index;
-  }
-  r->items.insert(r->items.begin() + static_cast<ptrdiff_t>(index), std::string(text));
-  if (r->selection >= static_cast<int>(index)) ++r->selection;
+  // A sorted list puts the text after every item that does not sort after it.
+  auto at = IsSorted(r) ? std::upper_bound(r->items.begin(), r->items.end(), text,
+                                           [](std::string_view t, const std::string& item) {
+                                             return LessIgnoringCase(t, item);
+                                           })
+                        : r->items.end();
+  const int index = static_cast<int>(at - r->items.begin());
+  r->items.insert(at, std::string(text));
+  if (r->selection >= index) ++r->selection;
   SyncItems(r);
-  return static_cast<int>(index);
+  return index;
+}
+
+void AddStrings(Window list, std::vector<std::string> texts) {
+  Record* r = ControlOf(list, ControlKind::Combo, ControlKind::List);
+  if (!r || texts.empty()) return;
+  if (!IsSorted(r)) {
+    std::move(texts.begin(), texts.end(), std::back_inserter(r->items));
+    SyncItems(r);
+    return;
+  }
+  // One AddString per text puts equal texts in the order they came, after the equal items
+  // already listed, and moves the selection down by the texts that sort before it.
+  std::stable_sort(texts.begin(), texts.end(), LessIgnoringCase);
+  if (r->selection >= 0) {
+    const std::string& selected = r->items[static_cast<size_t>(r->selection)];
+    r->selection += static_cast<int>(
+        std::lower_bound(texts.begin(), texts.end(), selected, LessIgnoringCase) - texts.begin());
+  }
+  std::vector<std::string> merged;
+  merged.reserve(r->items.size() + texts.size());
+  std::merge(std::make_move_iterator(r->items.begin()), std::make_move_iterator(r->items.end()),
+             std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()),
+             std::back_inserter(merged), LessIgnoringCase);
+  r->items = std::move(merged);
+  SyncItems(r);
 }
 
 void ResetContent(Window list) {

@@ -1,13 +1,14 @@
 // Message boxes, file dialogs and the folder picker. Each first looks for an answer
-// scripted by the automation interface; without one it shows the real dialog (FLTK's
-// own file chooser, never the GTK one).
+// scripted by the automation interface; without one it shows the real dialog, built from
+// the layer's own controls.
 #include <FL/Fl.H>
-#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
+#include <dirent.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -42,34 +43,16 @@ intptr_t MessageBoxProc(Window window, const Message& m) {
   return 0;
 }
 
-// "*.INI" as FLTK's matcher reads it without regard to case: "*.[Ii][Nn][Ii]".
-std::string CaseInsensitivePattern(const std::string& pattern) {
-  std::string out;
-  for (char c : pattern) {
-    if (std::isalpha(static_cast<unsigned char>(c))) {
-      out += '[';
-      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      out += ']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// ---- File and folder dialogs ---------------------------------------------------------
+//
+// The layer's own: the folder shown above a list of its folders ("../" first, each with a
+// trailing '/') and of its files that match the pattern, a name field and, in a file
+// dialog, the list of filters. A typed name is taken as it stands: an absolute path as
+// typed, any other name relative to the folder shown. A name holding '*' or '?' is a
+// pattern: the list shows what it matches in its folder and the dialog stays open; a
+// folder opens; a file ends the dialog.
 
-// A filter's description as FLTK's chooser can take it. The chooser shows each entry as
-// "description (pattern)" and reads the pattern from the entry's first '(' to its last
-// ')', so a description that names its pattern itself ("JPG files (*.jpg)") would spoil
-// the pattern and the list would show no file: the chooser writes that trailing part
-// itself, and any other parentheses become brackets.
-std::string ChooserDescription(std::string description) {
-  const size_t open = description.rfind('(');
-  if (open != std::string::npos && description.back() == ')') description.erase(open);
-  std::replace(description.begin(), description.end(), '(', '[');
-  std::replace(description.begin(), description.end(), ')', ']');
-  return description;
-}
+constexpr int kBrowserWidth = 300, kBrowserHeight = 184;
 
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/')
@@ -77,13 +60,283 @@ std::string WithoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// Runs FLTK's chooser with the owner disabled, as a modal dialog of it.
-int RunChooser(Fl_Native_File_Chooser& chooser, Window owner) {
-  Record* o = Find(owner);
-  if (o) o->disabledByModal++;
-  int rc = chooser.show();
-  if ((o = Find(owner))) o->disabledByModal--;
-  return rc;
+FileBrowser* BrowserOf(Window dialog) {
+  auto it = ui_state.fileBrowsers.find(static_cast<uint32_t>(dialog));
+  return it == ui_state.fileBrowsers.end() ? nullptr : &it->second;
+}
+
+std::string CaptionOf(const FileBrowser& b) {
+  if (!b.request.title.empty()) return b.request.title;
+  return b.request.save ? "Save As" : "Open";
+}
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The absolute path that `typed` names from `folder`: "." and ".." taken out, no trailing
+// '/' (the root is "/").
+std::string PathFrom(const std::string& folder, std::string_view typed) {
+  const std::string whole = !typed.empty() && typed.front() == '/'
+                                ? std::string(typed)
+                                : platform::JoinPath(folder, typed);
+  std::vector<std::string_view> parts;
+  std::string_view rest = whole;
+  while (!rest.empty()) {
+    const size_t slash = std::min(rest.find('/'), rest.size());
+    const std::string_view part = rest.substr(0, slash);
+    rest.remove_prefix(std::min(slash + 1, rest.size()));
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string path;
+  for (std::string_view part : parts)
+    path.append("/").append(part);
+  return path.empty() ? "/" : path;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// The folder on disk that `path` names, in any spelling, or nothing.
+std::optional<std::string> ExistingFolder(const std::string& path) {
+  std::optional<std::string> resolved = platform::ResolvePath(path);
+  if (!resolved || !platform::GetFileAttributes(*resolved).folder) return std::nullopt;
+  return WithoutTrailingSlashes(*resolved);
+}
+
+void ListFolder(Window dialog, const FileBrowser& b) {
+  SetWindowText(GetDlgItem(dialog, kFileDialogFolder), b.folder);
+  std::vector<std::string> folders, files;
+  if (DIR* dir = opendir(b.folder.c_str())) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string_view name = e->d_name;
+      if (name.empty() || name.front() == '.') continue;  // hidden, and "." and ".."
+      bool folder = e->d_type == DT_DIR, file = e->d_type == DT_REG;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        const platform::FileAttributes a =
+            platform::GetFileAttributes(platform::JoinPath(b.folder, name));
+        folder = a.exists && a.folder;
+        file = a.exists && !a.folder;
+      }
+      if (folder) folders.push_back(std::string(name) + "/");
+      if (file && !b.folders && platform::MatchPattern(b.pattern, name))
+        files.push_back(std::string(name));
+    }
+    closedir(dir);
+  }
+  std::sort(folders.begin(), folders.end(), LessIgnoringCase);
+  std::sort(files.begin(), files.end(), LessIgnoringCase);
+  std::vector<std::string> rows;
+  if (b.folder != "/") rows.push_back("../");
+  rows.insert(rows.end(), folders.begin(), folders.end());
+  rows.insert(rows.end(), files.begin(), files.end());
+  const Window list = GetDlgItem(dialog, kFileDialogList);
+  ResetContent(list);
+  AddStrings(list, std::move(rows));
+}
+
+void OpenFolder(Window dialog, FileBrowser& b, const std::string& folder) {
+  b.folder = folder;
+  ListFolder(dialog, b);
+  if (b.folders) SetWindowText(GetDlgItem(dialog, kFileDialogName), folder);
+}
+
+void Refuse(Window dialog, const FileBrowser& b, const std::string& path, const char* why) {
+  MessageBox(dialog, path + "\n" + why, CaptionOf(b), MB_OK | MB_ICONWARNING);
+}
+
+void Choose(Window dialog, FileBrowser& b, const std::string& path) {
+  b.chosen = path;
+  EndDialog(dialog, IDOK);
+}
+
+std::string SelectedRow(Window dialog) {
+  const Window list = GetDlgItem(dialog, kFileDialogList);
+  return GetItemText(list, GetCurSel(list));
+}
+bool IsFolderRow(const std::string& row) {
+  return !row.empty() && row.back() == '/';
+}
+
+// Save, Open or OK, or Enter: acts on the name field (or, from the list, on a folder row).
+void Accept(Window dialog, FileBrowser& b) {
+  const std::string row = SelectedRow(dialog);
+  const std::string typed = Trimmed(GetWindowText(GetDlgItem(dialog, kFileDialogName)));
+  if (IsFolderRow(row) && (typed.empty() || GetFocus() == GetDlgItem(dialog, kFileDialogList)) &&
+      !b.folders) {
+    if (std::optional<std::string> folder = ExistingFolder(PathFrom(b.folder, row)))
+      OpenFolder(dialog, b, *folder);
+    return;
+  }
+  if (typed.empty()) {
+    if (b.folders) Choose(dialog, b, b.folder);
+    return;
+  }
+  const std::string path = PathFrom(b.folder, typed);
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (!b.folders && HasWildcard(name)) {
+    std::optional<std::string> folder = ExistingFolder(ParentOf(path));
+    if (!folder) {
+      Refuse(dialog, b, ParentOf(path), "Path does not exist.\nCheck the path and try again.");
+      return;
+    }
+    b.pattern = name;
+    OpenFolder(dialog, b, *folder);
+    SetWindowText(GetDlgItem(dialog, kFileDialogName), name);
+    return;
+  }
+  if (std::optional<std::string> folder = ExistingFolder(path)) {
+    if (b.folders) {
+      Choose(dialog, b, *folder);
+      return;
+    }
+    OpenFolder(dialog, b, *folder);
+    SetWindowText(GetDlgItem(dialog, kFileDialogName), "");
+    return;
+  }
+  if (b.folders || !ExistingFolder(ParentOf(path))) {
+    Refuse(dialog, b, b.folders ? path : ParentOf(path),
+           "Path does not exist.\nCheck the path and try again.");
+    return;
+  }
+  if (!b.request.save && b.request.mustExist && !platform::FileExists(path)) {
+    Refuse(dialog, b, path, "File not found.\nCheck the file name and try again.");
+    return;
+  }
+  // Typed with a trailing '/' but no such folder: no file is meant.
+  if (typed.back() == '/') {
+    Refuse(dialog, b, path, "Path does not exist.\nCheck the path and try again.");
+    return;
+  }
+  Choose(dialog, b, path);
+}
+
+// A row picked: a file's name goes into the name field (a folder's path, in a folder picker).
+void RowPicked(Window dialog, FileBrowser& b, bool twice) {
+  const std::string row = SelectedRow(dialog);
+  if (row.empty()) return;
+  const Window name = GetDlgItem(dialog, kFileDialogName);
+  if (IsFolderRow(row)) {
+    const std::string path = PathFrom(b.folder, row);
+    if (twice) {
+      if (std::optional<std::string> folder = ExistingFolder(path)) OpenFolder(dialog, b, *folder);
+    } else if (b.folders) {
+      SetWindowText(name, path);
+    }
+    return;
+  }
+  SetWindowText(name, row);
+  if (twice) Accept(dialog, b);
+}
+
+// The name field has the focus, its text selected, so that typing replaces it.
+void FocusName(Window dialog) {
+  const Window name = GetDlgItem(dialog, kFileDialogName);
+  if (name == kNoWindow) return;
+  SetFocus(name);
+  if (Record* r = Find(name)) {
+    auto* input = static_cast<Fl_Input*>(r->widget);
+    input->position(input->size(), 0);
+  }
+}
+
+intptr_t FileBrowserProc(Window dialog, const Message& m) {
+  FileBrowser* b = BrowserOf(dialog);
+  if (!b) return 0;
+  if (m.msg == WM_INITDIALOG) {
+    PostTask([dialog] { FocusName(dialog); });
+    return 1;
+  }
+  if (m.msg != WM_COMMAND) return 0;
+  switch (m.id) {
+    case IDOK:
+      Accept(dialog, *b);
+      return 1;
+    case IDCANCEL:
+      EndDialog(dialog, IDCANCEL);
+      return 1;
+    case kFileDialogList:
+      if (m.code == LBN_SELCHANGE || m.code == LBN_DBLCLK)
+        RowPicked(dialog, *b, m.code == LBN_DBLCLK);
+      return 1;
+    case kFileDialogType:
+      if (m.code == CBN_SELCHANGE) {
+        const int index = GetCurSel(GetDlgItem(dialog, kFileDialogType));
+        if (index >= 0 && index < static_cast<int>(b->request.filters.size())) {
+          b->pattern = b->request.filters[static_cast<size_t>(index)].pattern;
+          ListFolder(dialog, *b);
+        }
+      }
+      return 1;
+  }
+  return 0;
+}
+
+// Builds the dialog for `b`, runs it and gives what was chosen.
+std::optional<std::string> RunBrowser(FileBrowser b) {
+  const Window dialog = CreateDialog(
+      {CaptionOf(b), 0, 0, kBrowserWidth, kBrowserHeight, WS_CAPTION | WS_SYSMENU, 0, true},
+      b.request.owner);
+  auto control = [dialog](ControlClass cls, int id, const std::string& text, int x, int y, int w,
+                          int h, uint32_t style, uint32_t exStyle = 0) {
+    return CreateControl(dialog, {cls, id, text, x, y, w, h, style, exStyle});
+  };
+  control(ControlClass::Static, -1,
+          b.folders        ? "Look in:"
+          : b.request.save ? "Save in:"
+                           : "Look in:",
+          6, 7, 40, 10, SS_LEFT);
+  control(ControlClass::Static, kFileDialogFolder, "", 48, 5, 246, 12, SS_LEFT | SS_SUNKEN);
+  control(ControlClass::ListBox, kFileDialogList, "", 6, 22, 288, 120,
+          LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  control(ControlClass::Static, -1, b.folders ? "Folder:" : "File name:", 6, 149, 50, 10, SS_LEFT);
+  control(ControlClass::Edit, kFileDialogName, b.folders ? b.folder : b.request.initialName, 58,
+          147, 176, 12, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  if (!b.folders) {
+    control(ControlClass::Static, -1, b.request.save ? "Save as type:" : "Files of type:", 6, 165,
+            50, 10, SS_LEFT);
+    const Window types = control(ControlClass::ComboBox, kFileDialogType, "", 58, 163, 176, 60,
+                                 CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+    for (const FileFilter& f : b.request.filters)
+      AddString(types, f.description);
+    SetCurSel(types, 0);
+  }
+  control(ControlClass::Button, IDOK,
+          b.folders        ? "OK"
+          : b.request.save ? "&Save"
+                           : "&Open",
+          240, 146, 54, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
+  control(ControlClass::Button, IDCANCEL, "Cancel", 240, 163, 54, 14, BS_PUSHBUTTON | WS_TABSTOP);
+
+  const uint32_t key = static_cast<uint32_t>(dialog);
+  FileBrowser& shown = ui_state.fileBrowsers[key] = std::move(b);
+  ListFolder(dialog, shown);
+  RunModal(dialog, FileBrowserProc);
+  auto it = ui_state.fileBrowsers.find(key);
+  if (it == ui_state.fileBrowsers.end()) return std::nullopt;
+  std::optional<std::string> chosen = std::move(it->second.chosen);
+  ui_state.fileBrowsers.erase(it);
+  return chosen;
+}
+
+// The folder a dialog starts in: `asked` when it is one, else the current folder.
+std::string StartFolder(std::string_view asked) {
+  const std::string current = platform::CurrentFolder();
+  if (asked.empty()) return current;
+  return ExistingFolder(PathFrom(current, asked)).value_or(current);
 }
 
 }  // namespace
@@ -160,23 +413,15 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
     name = script.fileAnswers.front();
     script.fileAnswers.pop_front();
   } else {
-    Fl_Native_File_Chooser chooser;
-    chooser.type(request.save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE
-                              : Fl_Native_File_Chooser::BROWSE_FILE);
-    chooser.title(request.title.c_str());
-    std::string filter;
-    for (const FileFilter& f : request.filters)
-      filter += ChooserDescription(f.description) + "\t" + CaseInsensitivePattern(f.pattern) + "\n";
-    if (!filter.empty()) chooser.filter(filter.c_str());
-    std::string folder =
-        request.initialFolder.empty() ? platform::CurrentFolder() : request.initialFolder;
-    chooser.directory(folder.c_str());
-    if (!request.initialName.empty()) chooser.preset_file(request.initialName.c_str());
-    for (;;) {
-      if (RunChooser(chooser, request.owner) != 0 || !chooser.filename()) return std::nullopt;
-      name = chooser.filename();
-      if (request.save || !request.mustExist || platform::FileExists(*name)) break;
-    }
+    FileBrowser b;
+    b.request = request;
+    b.folder = StartFolder(request.initialFolder);
+    const bool namePattern =
+        HasWildcard(request.initialName) && request.initialName.find('/') == std::string::npos;
+    b.pattern = namePattern               ? request.initialName
+                : request.filters.empty() ? std::string("*")
+                                          : request.filters.front().pattern;
+    name = RunBrowser(std::move(b));
   }
   if (name && request.save && !request.defaultExtension.empty()) {
     size_t slash = name->rfind('/');
@@ -197,15 +442,12 @@ std::optional<std::string> BrowseForFolder(Window owner, std::string_view title,
     if (answer) return WithoutTrailingSlashes(*answer);
     return std::nullopt;
   }
-  Fl_Native_File_Chooser chooser;
-  chooser.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
-  std::string caption(title);
-  chooser.title(caption.c_str());
-  std::string start = WithoutTrailingSlashes(startFolder.empty() ? platform::CurrentFolder()
-                                                                 : std::string(startFolder));
-  chooser.directory(start.c_str());
-  if (RunChooser(chooser, owner) != 0 || !chooser.filename()) return std::nullopt;
-  return WithoutTrailingSlashes(chooser.filename());
+  FileBrowser b;
+  b.request.owner = owner;
+  b.request.title = std::string(title);
+  b.folders = true;
+  b.folder = StartFolder(startFolder);
+  return RunBrowser(std::move(b));
 }
 
 }  // namespace qvx::ui

@@ -138,6 +138,16 @@ struct KeyRepeat {
   bool sending = false;  // a repeated key-down is being dispatched
 };
 
+// A file or folder dialog while it runs (ui_dialogs.cpp): what it was asked for, the
+// folder it lists and the pattern of the names listed.
+struct FileBrowser {
+  FileDialogRequest request;
+  bool folders = false;  // a folder picker: lists folders only
+  std::string folder;    // without a trailing '/' (the root is "/")
+  std::string pattern;
+  std::optional<std::string> chosen;
+};
+
 // The whole state of the ui layer: one instance, reset by ResetUi.
 struct UiState {
   bool initialised = false;
@@ -160,6 +170,7 @@ struct UiState {
   KeyRepeat keyRepeat;
   Script script;
   bool outOfMemoryNotice = false;  // the out-of-memory box is waiting or shown
+  std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
 };
 extern UiState ui_state;
 
@@ -204,6 +215,8 @@ Fl_Widget* MakeScrollBar(Record* record, bool vertical, int x, int y, int w, int
 void RefreshControl(Record* record);
 void ClickButton(Record* record);             // a full click, as the user makes it
 void TrackbarStep(Record* record, int code);  // moves as the request asks, and notifies
+// The order of sorted lists: byte by byte, without regard to the case of ASCII letters.
+bool LessIgnoringCase(std::string_view a, std::string_view b);
 
 // Edges of the classic 3-D look (ui_controls.cpp), in window coordinates: a one-pixel frame
 // with top and left in `topLeft`, bottom and right in `bottomRight`, and the two-pixel

@@ -236,8 +236,7 @@ void ListImageFiles(Window dialog, int forLogo) {
   const bool forSet = forLogo == 0;
   const std::string& folder = forSet ? Shell.FisheyeFolder : Shell.LogoFolder;
   if (forSet) SetWindowText(Item(dialog, kSetFolderLabel), FolderLabelText(folder));
-  for (const std::string& name : ListedImageNames(folder, forSet))
-    AddString(list, name);
+  AddStrings(list, ListedImageNames(folder, forSet));
 }
 
 void UpdateSetPreview(Window dialog) {

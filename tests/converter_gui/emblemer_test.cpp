@@ -165,6 +165,7 @@ TEST_F(EmblemerTest, PicksALogoAndSavesItsBand) {
     EXPECT_EQ(asked.title, "Save Logo");
     EXPECT_TRUE(asked.save);
     EXPECT_EQ(asked.initialFolder, folder.Path());
+    EXPECT_EQ(asked.initialName, "*.jpg");
     ASSERT_EQ(asked.filters.size(), 1u);
     EXPECT_EQ(asked.filters[0].description, "Orbivista panorama Logo Files (*.jpg)");
     ASSERT_FALSE(MessageBoxesShown().empty());
@@ -256,6 +257,53 @@ TEST_F(EmblemerTest, BrowseListsAtMostAThousandPicturesAndCancelKeepsTheFolder) 
     const size_t dialogsBefore = FileDialogsShown().size();
     Click(FindControl(dialog, kConverterConvert));
     EXPECT_EQ(FileDialogsShown().size(), dialogsBefore) << "nothing to convert";
+  });
+}
+
+TEST_F(EmblemerTest, TheSaveDialogStartsOnThePatternAndSavesTheNameTyped) {
+  WriteFile(folder.File("Round.JPG"), LogoJpeg(500, 500, RoundLogo));
+  ASSERT_TRUE(platform::WriteWholeFile(folder.File("notes.txt"), "x", 1));
+
+  RunEmblemer([&](Window dialog) {
+    RunLater([&] {
+      const Window save = FindWindowByCaption("Save Logo");
+      ASSERT_TRUE(RunUntil([save] { return IsVisible(save); }, 5000));
+      const Window name = FindControl(save, kFileDialogName);
+      const Window list = FindControl(save, kFileDialogList);
+      EXPECT_EQ(Text(name), "*.jpg");
+      ASSERT_EQ(GetCount(list), 2);
+      EXPECT_EQ(GetItemText(list, 1), "Round.JPG");
+      PressKey(name, VK_RETURN);
+      EXPECT_TRUE(IsVisible(save)) << "the pattern filters; it is no name to save under";
+      TypeText(name, "band");
+      AnswerNextMessageBox(IDOK);
+      PressKey(name, VK_RETURN);
+    });
+    Click(FindControl(dialog, kConverterConvert));
+    ASSERT_FALSE(MessageBoxesShown().empty());
+    EXPECT_EQ(MessageBoxesShown().back(), "Save Logo Completed|" + folder.File("band.jpg") + "|64");
+  });
+  EXPECT_GT(platform::FileSize(folder.File("band.jpg")), 0);
+  EXPECT_EQ(platform::ListFiles(folder.Path(), "*").size(), 3u) << "no file named *.jpg";
+}
+
+TEST_F(EmblemerTest, AClickInTheListLeavesTheButtonsBelowItAlone) {
+  for (int i = 0; i < 30; ++i)
+    WriteFile(folder.File("logo_" + std::to_string(10 + i) + ".jpg"),
+              UniformLogoJpeg(500, 500, kBlue));
+
+  RunEmblemer([&](Window dialog) {
+    const Window list = FindControl(dialog, kConverterList);
+    std::vector<Capture> before;
+    for (int id : {kConverterBrowse, kConverterAbout, kConverterConvert})
+      before.push_back(CaptureWindow(FindControl(dialog, id)));
+    const Capture rows = CaptureWindow(list);
+    MouseDown(list, 20, rows.height - 20);
+    MouseUp(list, 20, rows.height - 20);
+    EXPECT_GT(Selection(list), 10) << "the click picked a row near the bottom";
+    int i = 0;
+    for (int id : {kConverterBrowse, kConverterAbout, kConverterConvert})
+      EXPECT_EQ(CaptureWindow(FindControl(dialog, id)).pixels, before[i++].pixels) << id;
   });
 }
 

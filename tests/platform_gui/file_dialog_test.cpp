@@ -1,0 +1,173 @@
+// The layer's file and folder dialogs as a user works them: names typed into the name
+// field (an absolute path as typed, any other from the folder shown), patterns that
+// filter the list and keep the dialog open, folders opened, and names refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "tests/platform_gui/ui_fixture.h"
+#include "tests/support/scratch_folder.h"
+
+namespace qvx::ui::test {
+namespace {
+
+using namespace automation;
+using qvx::test::ScratchFolder;
+
+class FileDialogTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    std::filesystem::create_directory(folder.File("photos"));
+    for (const char* name : {"a.jpg", "B.JPG", "notes.txt", ".hidden.jpg", "photos/inner.jpg"})
+      ASSERT_TRUE(platform::WriteWholeFile(folder.File(name), "x", 1));
+  }
+
+  FileDialogRequest Request(bool save) const {
+    FileDialogRequest request;
+    request.save = save;
+    request.title = "Pick";
+    request.initialFolder = folder.Path();
+    request.filters = {{"Pictures (*.jpg)", "*.jpg"}, {"Notes (*.txt)", "*.txt"}};
+    return request;
+  }
+
+  // Runs the dialog and acts on it inside its loop; a dialog still open afterwards is
+  // cancelled, so that a failing check never leaves the test waiting.
+  static std::optional<std::string> Run(const FileDialogRequest& request,
+                                        const std::function<void(Window)>& session) {
+    RunLater([session] {
+      const Window dialog = FindWindowByCaption("Pick");
+      ASSERT_TRUE(RunUntil([dialog] { return IsVisible(dialog); }, 2000));
+      session(dialog);
+      if (IsWindow(dialog) && IsVisible(dialog)) Click(FindControl(dialog, IDCANCEL));
+    });
+    return RunFileDialog(request);
+  }
+
+  ScratchFolder folder;
+};
+
+std::vector<std::string> Rows(Window dialog) {
+  const Window list = FindControl(dialog, kFileDialogList);
+  std::vector<std::string> rows;
+  for (int i = 0; i < GetCount(list); ++i)
+    rows.push_back(GetItemText(list, i));
+  return rows;
+}
+
+// Types `text` into the name field and presses Enter there.
+void Enter(Window dialog, const std::string& text) {
+  const Window name = FindControl(dialog, kFileDialogName);
+  TypeText(name, text);
+  PressKey(name, VK_RETURN);
+}
+
+using Rowset = std::vector<std::string>;
+
+TEST_F(FileDialogTest, ANameHoldingAWildcardFiltersTheListAndIsNeverChosen) {
+  FileDialogRequest request = Request(true);
+  request.initialName = "*.jpg";
+  const std::optional<std::string> chosen = Run(request, [&](Window dialog) {
+    EXPECT_EQ(Text(FindControl(dialog, kFileDialogName)), "*.jpg");
+    EXPECT_EQ(Text(FindControl(dialog, kFileDialogFolder)), folder.Path());
+    EXPECT_EQ(Rows(dialog), (Rowset{"../", "photos/", "a.jpg", "B.JPG"}));
+
+    Click(FindControl(dialog, IDOK));
+    EXPECT_TRUE(IsVisible(dialog)) << "Save with a pattern stays open";
+    Enter(dialog, "*.TXT");
+    EXPECT_TRUE(IsVisible(dialog));
+    EXPECT_EQ(Rows(dialog), (Rowset{"../", "photos/", "notes.txt"}));
+    EXPECT_EQ(Text(FindControl(dialog, kFileDialogName)), "*.TXT");
+
+    // A pattern with a folder lists that folder.
+    Enter(dialog, "photos/?nner.*");
+    EXPECT_EQ(Text(FindControl(dialog, kFileDialogFolder)), folder.File("photos"));
+    EXPECT_EQ(Rows(dialog), (Rowset{"../", "inner.jpg"}));
+    Pick(FindControl(dialog, kFileDialogType), 1);
+    EXPECT_EQ(Rows(dialog), (Rowset{"../"})) << "a filter chosen lists its own pattern";
+
+    Enter(dialog, "band");
+  });
+  EXPECT_EQ(chosen, folder.File("photos/band"));
+  EXPECT_TRUE(MessageBoxesShown().empty());
+}
+
+TEST_F(FileDialogTest, TypedNamesAreTakenAsTyped) {
+  ScratchFolder other;
+  struct Case {
+    std::vector<std::string> typed;  // each followed by Enter
+    std::string chosen;
+  } cases[] = {
+      {{other.File("x.jpg")}, other.File("x.jpg")},
+      {{"photos/y.jpg"}, folder.File("photos/y.jpg")},
+      {{"photos/../z.jpg"}, folder.File("z.jpg")},
+      // A folder opens, and the next name is taken from there.
+      {{other.Path() + "/", "w.jpg"}, other.File("w.jpg")},
+      {{"/", other.File("v.jpg").substr(1)}, other.File("v.jpg")},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> chosen = Run(Request(true), [&](Window dialog) {
+      for (const std::string& text : c.typed)
+        Enter(dialog, text);
+    });
+    EXPECT_EQ(chosen, c.chosen) << c.typed.front();
+  }
+
+  // A path into a folder that does not exist is refused, and the dialog stays.
+  AnswerNextMessageBox(IDOK);
+  const std::optional<std::string> refused = Run(Request(true), [&](Window dialog) {
+    Enter(dialog, other.File("missing/x.jpg"));
+    EXPECT_TRUE(IsVisible(dialog));
+  });
+  EXPECT_FALSE(refused);
+  ASSERT_EQ(MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(
+      MessageBoxesShown()[0].rfind("Pick|" + other.File("missing") + "\nPath does not exist.", 0),
+      0u)
+      << MessageBoxesShown()[0];
+}
+
+TEST_F(FileDialogTest, AnOpenDialogAndTheFolderPickerTakeOnlyWhatExists) {
+  FileDialogRequest request = Request(false);
+  request.mustExist = true;
+  AnswerNextMessageBox(IDOK);
+  const std::optional<std::string> opened = Run(request, [&](Window dialog) {
+    Enter(dialog, "c.jpg");
+    EXPECT_TRUE(IsVisible(dialog)) << "no such file";
+    const Window list = FindControl(dialog, kFileDialogList);
+    Pick(list, 1);  // "photos/": a folder row leaves the name as it is
+    EXPECT_EQ(Text(FindControl(dialog, kFileDialogName)), "c.jpg");
+    DoubleClick(list);
+    EXPECT_EQ(Rows(dialog), (Rowset{"../", "inner.jpg"}));
+    Pick(list, 1);
+    EXPECT_EQ(Text(FindControl(dialog, kFileDialogName)), "inner.jpg");
+    DoubleClick(list);
+  });
+  EXPECT_EQ(opened, folder.File("photos/inner.jpg"));
+  ASSERT_EQ(MessageBoxesShown().size(), 1u);
+  EXPECT_NE(MessageBoxesShown()[0].find("File not found."), std::string::npos);
+
+  // The folder picker lists folders only, starts on its folder, and takes a typed folder.
+  RunLater([&] {
+    const Window picker = FindWindowByCaption("Select DIR");
+    ASSERT_TRUE(RunUntil([picker] { return IsVisible(picker); }, 2000));
+    EXPECT_EQ(Rows(picker), (Rowset{"../", "photos/"}));
+    EXPECT_EQ(Text(FindControl(picker, kFileDialogName)), folder.Path());
+    AnswerNextMessageBox(IDOK);
+    Enter(picker, "notes.txt");
+    EXPECT_TRUE(IsVisible(picker)) << "a file is no folder";
+    Enter(picker, "photos");
+  });
+  EXPECT_EQ(BrowseForFolder(kNoWindow, "Select DIR", folder.Path() + "//"), folder.File("photos"));
+}
+
+}  // namespace
+}  // namespace qvx::ui::test
