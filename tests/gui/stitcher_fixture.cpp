@@ -149,6 +149,20 @@ void OpenSetThen(const std::string& folder, std::function<void(ui::Window)> onPo
   When([] { return Shell.OpenSetRunning == 0 && Engine.BusyFlag == 0; }, std::move(then));
 }
 
+ui::Window Panel(int i) {
+  return Shell.ToolsPanels[i];
+}
+
+int VisiblePanel() {
+  int shown = 0;
+  for (int i = 1; i <= 3; ++i) {
+    if (!IsVisible(Panel(i))) continue;
+    if (shown != 0) return 0;
+    shown = i;
+  }
+  return shown;
+}
+
 void ExitStitcher() {
   Settings.SoundOff = 1;
   AnswerNextMessageBox(ui::IDYES);

@@ -50,6 +50,10 @@ void PressStart();
 // before that dialog comes), and `then` once the command has ended.
 void OpenSetThen(const std::string& folder, std::function<void(ui::Window)> onPositioning,
                  std::function<void()> then);
+// The tools panel of main window i (1 main window, 2 work view, 3 viewer), and the number
+// of the one panel on the screen (0 when none or several are).
+ui::Window Panel(int i);
+int VisiblePanel();
 // Ends the program from the main window: "&Exit" answered "Yes", sounds off first so
 // that the exit sound does not hold the test.
 void ExitStitcher();

@@ -46,25 +46,11 @@ constexpr const char* kSetCaption = "Load fisheye set";
 constexpr uint32_t kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
 constexpr uint32_t kChosenBack = RGB(128, 128, 128), kStepBack = RGB(170, 170, 120);
 
-Window Panel(int i) {
-  return Shell.ToolsPanels[i];
-}
 Window On(int panel, int id) {
   return FindControl(Panel(panel), id);
 }
 void ClickOn(int panel, int id) {
   Click(On(panel, id));
-}
-
-// The one panel on the screen, 0 when none or several are.
-int VisiblePanel() {
-  int shown = 0;
-  for (int i = 1; i <= 3; ++i) {
-    if (!IsVisible(Panel(i))) continue;
-    if (shown != 0) return 0;
-    shown = i;
-  }
-  return shown;
 }
 
 // The same text on the control of all three panels.

@@ -26,20 +26,6 @@ namespace {
 using namespace ui;
 using namespace ui::automation;
 
-Window Panel(int i) {
-  return Shell.ToolsPanels[i];
-}
-
-// The one panel on the screen, 0 when none or several are.
-int VisiblePanel() {
-  int shown = 0;
-  for (int i = 1; i <= 3; ++i) {
-    if (!IsVisible(Panel(i))) continue;
-    if (shown != 0) return 0;
-    shown = i;
-  }
-  return shown;
-}
 
 // The number of a main window or panel, for messages: 1..3 for a main window, 11..13
 // for its panel, 0 for another.
