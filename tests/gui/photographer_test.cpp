@@ -145,6 +145,7 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
   });
   OnPaintedPositioningDialog([](Window dialog) {
     EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
+    SaveScreenshot(dialog, "positioning-dialog.png");
     Click(FindControl(dialog, kPosStitchButton));
   });
 
