@@ -73,7 +73,6 @@ TEST_F(StitcherTest, OpenFisheyesLoadsTheSetThroughBothDialogs) {
          EXPECT_EQ(GetWindowText(Shell.MainWindows[kMainWindow]), ProgramTitle())
              << "no set is named before it is loaded";
          EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
-         SaveScreenshot(dialog, "positioning-dialog.png");
          Click(FindControl(dialog, kPosStitchButton));
        });
   // Done: the set-dependent commands are available and the program is no longer busy.

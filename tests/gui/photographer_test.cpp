@@ -145,6 +145,7 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
   });
   OnPaintedPositioningDialog([](Window dialog) {
     EXPECT_EQ(Text(FindControl(dialog, kPosAutoLockLabel)), "Auto Lock=On");
+    SaveScreenshot(dialog, "positioning-dialog.png");
     Click(FindControl(dialog, kPosStitchButton));
   });
 
@@ -207,7 +208,10 @@ TEST_F(StitcherTest, APhotographerStitchesASetTurnsTheViewerPaintsASeamAndSaves)
         EXPECT_LE(LargestChannelDifference(centre, MeanOfPanorama(W / 4.0 - 1.5, W / 4.0 + 3.5,
                                                                   H / 2.0 - 2.5, H / 2.0 + 2.5)),
                   3.0);
-        SaveScreenshot({session.main, session.work, session.viewer}, "stitched.png");
+        // The whole program: its windows and the viewer's tools panel, the one now shown.
+        SaveScreenshot(
+            {session.main, session.work, session.viewer, Shell.ToolsPanels[kViewerWindow]},
+            "stitched.png");
 
         // The right arrow held down: the key goes down, the keyboard repeats it while the
         // viewer's timer ticks, and it comes up.

@@ -130,7 +130,7 @@ TEST_F(StitcherTest, APhotographerStitchesATwoShotSetAndSavesItsFrame) {
         ASSERT_EQ(Engine.PanoramaHeight, 600);
         EXPECT_EQ(Engine.Rect2X, 270);
         const Window work = Shell.MainWindows[kWorkViewWindow];
-        SaveScreenshot({mainWindow, work}, "qvx2_stitched.png");
+        SaveScreenshot({mainWindow, work, Shell.ToolsPanels[kWorkViewWindow]}, "qvx2_stitched.png");
 
         // The work view's panel, as the build has it: two work areas, two brightness rows,
         // five seam sizes (the stored index 1 is ".25").
