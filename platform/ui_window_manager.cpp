@@ -74,22 +74,28 @@ void WriteDecorations(const Record* r, ::Window xid) {
   return 0;
 }
 
-// Writes the window's WM_TRANSIENT_FOR when the owner it should name changed.
-void WriteOwner(Record* r, ::Window xid) {
+// Writes the window's WM_TRANSIENT_FOR when the owner it should name changed; true when
+// it now names another owner.
+bool WriteOwner(Record* r, ::Window xid) {
   const ::Window owner = ShownOwnerWindow(r);
-  if (owner == r->screenOwner) return;
+  if (owner == r->screenOwner) return false;
   if (owner)
     XSetTransientForHint(fl_display, xid, owner);
   else
     XDeleteProperty(fl_display, xid, XA_WM_TRANSIENT_FOR);
   r->screenOwner = owner;
+  return owner != 0;
 }
 
-// Every shown top-level window names the owner it stays above.
+// Every shown top-level window names the owner it stays above. One that was on the screen
+// before its owner (a tools panel made during its window's first message) is raised over
+// it: a window manager keeps the relation from then on, but stacks by it only when the
+// owner is raised next.
 void WriteAllOwners() {
   for (auto& [handle, r] : ui_state.windows) {
     if (r->kind != Kind::TopLevel || r->owner == kNoWindow) continue;
-    if (::Window xid = ScreenWindow(r.get())) WriteOwner(r.get(), xid);
+    if (::Window xid = ScreenWindow(r.get()); xid && WriteOwner(r.get(), xid))
+      XRaiseWindow(fl_display, xid);
   }
 }
 

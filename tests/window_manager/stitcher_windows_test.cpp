@@ -80,7 +80,14 @@ TEST_F(StitcherWindowsTest, StartScreenStaysAboveAndEachPanelAboveItsWindow) {
     EXPECT_EQ(GetClientRect(start).Height(), 271);
   });
   PressStart();
-  OnMainWindow([](Window main) { Click(FindControl(main, kCmdOpenFisheyes)); });
+  OnMainWindow([](Window main) {
+    // Before any set: the main window's panel stands above it from the start, and a
+    // click on the main window leaves it there.
+    EXPECT_TRUE(PanelShownAboveFocusedWindow(kMainWindow));
+    ClickOnScreen(main, 700, 3);
+    EXPECT_TRUE(PanelShownAboveFocusedWindow(kMainWindow));
+    Click(FindControl(main, kCmdOpenFisheyes));
+  });
   WithWindow("Load fisheye set", [](Window dialog) { Click(FindControl(dialog, kSetOpenButton)); });
   WithWindow(kPositioningCaption,
              [](Window dialog) { Click(FindControl(dialog, kPosStitchButton)); });
