@@ -616,19 +616,39 @@ Capture CaptureScreen(const std::vector<Window>& windows) {
 
 namespace {
 
+struct DroppedListRead {
+  Capture capture;
+  int ticks = 0;
+  bool viewable = false;
+};
+
+bool Viewable(Fl_Window* window) {
+  XWindowAttributes a{};
+  return window->shown() && XGetWindowAttributes(fl_display, fl_xid(window), &a) &&
+         a.map_state == IsViewable;
+}
+
 // Runs inside the opened list's own loop: the list is the window holding the pointer grab.
+// It is read one tick after the server shows it mapped, once its first exposure has been
+// painted (on a slow machine that takes more than the first tick).
 void ReadAndCloseDroppedList(void* data) {
+  auto* read = static_cast<DroppedListRead*>(data);
   Fl_Window* list = Fl::grab();
   if (!list) return;
+  if (!read->viewable && ++read->ticks < 100) {
+    read->viewable = Viewable(list);
+    Fl::repeat_timeout(0.05, ReadAndCloseDroppedList, data);
+    return;
+  }
   Fl::flush();
   list->make_current();
-  auto* capture = static_cast<Capture*>(data);
+  Capture& capture = read->capture;
   if (uchar* rgb = fl_read_image(nullptr, 0, 0, list->w(), list->h())) {
-    capture->width = list->w();
-    capture->height = list->h();
-    capture->pixels.resize(static_cast<size_t>(capture->width) * capture->height);
-    for (size_t i = 0; i < capture->pixels.size(); ++i)
-      capture->pixels[i] =
+    capture.width = list->w();
+    capture.height = list->h();
+    capture.pixels.resize(static_cast<size_t>(capture.width) * capture.height);
+    for (size_t i = 0; i < capture.pixels.size(); ++i)
+      capture.pixels[i] =
           (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
     delete[] rgb;
   }
@@ -639,13 +659,13 @@ void ReadAndCloseDroppedList(void* data) {
 }  // namespace
 
 Capture CaptureDroppedList(Window combo) {
-  Capture capture;
   Record* r = Control(combo);
-  if (!r || r->control != ControlKind::Combo || !r->widget->visible_r()) return capture;
-  Fl::add_timeout(0.2, ReadAndCloseDroppedList, &capture);
+  if (!r || r->control != ControlKind::Combo || !r->widget->visible_r()) return {};
+  DroppedListRead read;
+  Fl::add_timeout(0.05, ReadAndCloseDroppedList, &read);
   MouseDown(combo, r->widget->w() / 2, r->widget->h() / 2);  // returns once the list closed
-  Fl::remove_timeout(ReadAndCloseDroppedList, &capture);
-  return capture;
+  Fl::remove_timeout(ReadAndCloseDroppedList, &read);
+  return read.capture;
 }
 
 bool Capture::SavePng(const std::string& path) const {
