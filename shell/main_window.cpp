@@ -448,6 +448,10 @@ void EnableLoadedSetCommands() {
 void EndLoadWithoutSet() {
   if (Engine.SetInWorkImages == 1) return;
   ReleaseWorkImages();
+  ShowNoSetLoaded();
+}
+
+void ShowNoSetLoaded() {
   const ShellMenus& m = Shell.Menus;
   EnableMenuItem(m.Modes, 1, MF_BYPOSITION | MF_GRAYED);
   for (int id : kLoadedSetMenuItems)

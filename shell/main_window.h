@@ -59,6 +59,10 @@ void EnableLoadedSetCommands();
 // the viewer empty, no set named in a title. So the title always names the set on screen,
 // and Save only ever writes its panorama.
 void EndLoadWithoutSet();
+// The main window as before any set: the panorama commands greyed, no set named in a
+// title or the size label. Also shown while a new set's circle is placed, once the set
+// before is gone from the work images.
+void ShowNoSetLoaded();
 // Paints at once what is pending in the three tools panels (those that exist).
 void UpdateToolsPanels();
 

@@ -1,5 +1,6 @@
 #include "shell/shell_host.h"
 
+#include "engine/state.h"
 #include "platform/ui.h"
 #include "shell/main_window.h"
 #include "shell/positioning_dialog.h"
@@ -153,6 +154,8 @@ void ShellHost::UpdateMainWindow(int window) {
 }
 
 int ShellHost::RunCirclePositioningDialog() {
+  // The work images now hold the new set, not yet placed: nothing names the set before.
+  if (Engine.SetInWorkImages == 0 && ViewWindowsCreated()) ShowNoSetLoaded();
   return ShowCirclePositioningDialog();
 }
 

@@ -187,7 +187,14 @@ TEST_P(LoadEndSession, ThePositioningCloseBoxAfterAPanoramaLeavesNoSet) {
         << "the viewer shows the panorama";
   });
   OpenSetThen(
-      second.Path(), [](Window dialog) { Close(dialog); },
+      second.Path(),
+      [](Window dialog) {
+        // The set before is gone from the work images: while the new circle is placed,
+        // nothing names it or offers to save it.
+        EXPECT_EQ(ScreenTitle(Shell.MainWindows[kMainWindow]), ProgramTitle());
+        ExpectSetCommands(false);
+        Close(dialog);
+      },
       [] {
         const Window main = Shell.MainWindows[kMainWindow];
         EXPECT_EQ(ScreenTitle(main), ProgramTitle());
