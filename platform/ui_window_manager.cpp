@@ -20,7 +20,8 @@
 // The toolkit makes a new X window each time a hidden top-level window is shown and maps
 // it at once. The server is grabbed from before that until the hints are set, so that a
 // window manager never finds the window without them. Hiding an owner hands the relation
-// of its shown owned windows on to the next shown owner up; showing it takes it back.
+// of its shown owned windows on to the next shown owner up; showing it takes it back, and
+// when the window manager maps the owner its owned windows are raised over it.
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -74,29 +75,41 @@ void WriteDecorations(const Record* r, ::Window xid) {
   return 0;
 }
 
-// Writes the window's WM_TRANSIENT_FOR when the owner it should name changed; true when
-// it now names another owner.
-bool WriteOwner(Record* r, ::Window xid) {
+// Writes the window's WM_TRANSIENT_FOR when the owner it should name changed.
+void WriteOwner(Record* r, ::Window xid) {
   const ::Window owner = ShownOwnerWindow(r);
-  if (owner == r->screenOwner) return false;
+  if (owner == r->screenOwner) return;
   if (owner)
     XSetTransientForHint(fl_display, xid, owner);
   else
     XDeleteProperty(fl_display, xid, XA_WM_TRANSIENT_FOR);
   r->screenOwner = owner;
-  return owner != 0;
 }
 
-// Every shown top-level window names the owner it stays above. One that was on the screen
-// before its owner (a tools panel made during its window's first message) is raised over
-// it: a window manager keeps the relation from then on, but stacks by it only when the
-// owner is raised next.
+// Every shown top-level window names the owner it stays above.
 void WriteAllOwners() {
   for (auto& [handle, r] : ui_state.windows) {
     if (r->kind != Kind::TopLevel || r->owner == kNoWindow) continue;
-    if (::Window xid = ScreenWindow(r.get()); xid && WriteOwner(r.get(), xid))
-      XRaiseWindow(fl_display, xid);
+    if (::Window xid = ScreenWindow(r.get())) WriteOwner(r.get(), xid);
   }
+}
+
+// A window manager maps a new window when it has taken it in. A window that was on the
+// screen before its owner (a tools panel made during its window's first message) named
+// an owner the window manager did not know yet, which it may keep as no owner at all: at
+// the owner's map the owned windows name it again, now known, and are raised over it.
+int RestackOwnedOnMap(void* event, void*) {
+  const auto* e = static_cast<const XEvent*>(event);
+  if (e->type != MapNotify) return 0;
+  const ::Window owner = e->xmap.window;
+  for (auto& [handle, r] : ui_state.windows) {
+    if (r->kind != Kind::TopLevel || r->screenOwner != owner) continue;
+    if (::Window xid = ScreenWindow(r.get())) {
+      XSetTransientForHint(fl_display, xid, owner);
+      XRaiseWindow(fl_display, xid);
+    }
+  }
+  return 0;
 }
 
 // The hints of a window that was just made and mapped, while the server is grabbed.
@@ -126,6 +139,8 @@ void TopWindow::show() {
     Fl_Window::show();  // raises it
     return;
   }
+  static const bool watchingMaps = (Fl::add_system_handler(RestackOwnedOnMap, nullptr), true);
+  (void)watchingMaps;
   XGrabServer(fl_display);
   Fl_Window::show();
   if (r && shown()) WriteHintsOfNewWindow(r, fl_xid(this), withoutFocus);
