@@ -841,6 +841,13 @@ int TopWindow::handle(int event) {
   if (HandleMouse(r, event)) return 1;
   switch (event) {
     case FL_FOCUS:
+      // The window manager gives the window the focus: the control that holds it keeps
+      // it; the toolkit would hand it to the first control that takes it.
+      if (Record* focus = Find(ui_state.focus);
+          focus && focus->kind == Kind::Control && TopLevelOf(focus) == r) {
+        focus->widget->take_focus();
+        return 1;
+      }
       Fl_Window::handle(event);
       return 1;
     case FL_KEYBOARD:

@@ -206,9 +206,10 @@ TEST_F(UiTest, AControlOfZeroWidthShowsNothing) {
 }
 
 // A drop-down list's colours show in its field, where the chosen item stands, not only on
-// the arrow button; one without colours keeps a white field.
+// the arrow button; one without colours keeps a white field. A third list holds the focus,
+// which shows the item selected.
 TEST_F(UiTest, DropDownListShowsItsColoursInItsField) {
-  Window dlg = CreateDialog({"Lists", 0, 0, 120, 40, WS_CAPTION}, kNoWindow);
+  Window dlg = CreateDialog({"Lists", 0, 0, 120, 60, WS_CAPTION}, kNoWindow);
   Window coloured = CreateControl(
       dlg, {ControlClass::ComboBox, 3305, "", 5, 5, 60, 90, CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE});
   Window plain = CreateControl(
@@ -218,11 +219,17 @@ TEST_F(UiTest, DropDownListShowsItsColoursInItsField) {
     SetCurSel(list, 0);
   }
   SetColours(coloured, RGB(0, 0, 255), RGB(255, 255, 0));
+  Window focused = CreateControl(
+      dlg, {ControlClass::ComboBox, 3307, "", 5, 39, 60, 90, CBS_DROPDOWNLIST, WS_EX_CLIENTEDGE});
   ShowModeless(dlg, Record);
   ASSERT_TRUE(RunUntil([&] { return IsVisible(dlg); }, 2000));
+  SetFocus(focused);
+  // A window manager's focus may reach the dialog first and show a list focused a moment.
+  const int h = CaptureWindow(coloured).height;
+  EXPECT_TRUE(RunUntil(
+      [&] { return CaptureWindow(coloured).At(5, h / 2 - 4) == RGB(255, 255, 0); }, 2000))
+      << "the field left of the item's text";
   const Capture field = CaptureWindow(coloured);
-  const int h = field.height;
-  EXPECT_EQ(field.At(5, h / 2 - 4), RGB(255, 255, 0)) << "the field left of the item's text";
   const int bluish =
       static_cast<int>(std::count_if(field.pixels.begin(), field.pixels.end(), [](uint32_t c) {
         return (c & 255) > 200 && (c >> 16 & 255) < 100;
