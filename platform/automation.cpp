@@ -629,8 +629,8 @@ bool Viewable(Fl_Window* window) {
 }
 
 // Runs inside the opened list's own loop: the list is the window holding the pointer grab.
-// It is read one tick after the server shows it mapped, once its first exposure has been
-// painted (on a slow machine that takes more than the first tick).
+// It is read once the server shows it mapped, painted then and there: on a busy machine
+// its first exposure can still be on its way.
 void ReadAndCloseDroppedList(void* data) {
   auto* read = static_cast<DroppedListRead*>(data);
   Fl_Window* list = Fl::grab();
@@ -640,6 +640,7 @@ void ReadAndCloseDroppedList(void* data) {
     Fl::repeat_timeout(0.05, ReadAndCloseDroppedList, data);
     return;
   }
+  list->redraw();
   Fl::flush();
   list->make_current();
   Capture& capture = read->capture;
