@@ -27,7 +27,6 @@
 #include "shell/tools_panel.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/stitcher_fixture.h"
-#include "tests/support/fisheye_set.h"
 #include "tests/support/scratch_folder.h"
 
 namespace qvx::test {
@@ -109,15 +108,7 @@ class HostileSettingsRoad : public StitcherTest,
 TEST_P(HostileSettingsRoad, TheWindowsTakeTheRecordAsItStands) {
   const HostileCase& c = GetParam();
   ScratchFolder shots, saved;
-  const FisheyeLens lens = OffCentreLens(kShotHeight, BuiltInSettings("").DistanceVert);
-  ASSERT_EQ(WriteFisheyeSet(shots.Path(), "img", MakeEquirectPattern(2 * kShotHeight), lens, 3,
-                            ShotFormat::Jpeg)
-                .size(),
-            3u);
-  SettingsRecord record = BuiltInSettings(program.Path());
-  SetSettingsText(record.LoadDir, shots.Path());
-  SetSettingsText(record.SaveDir, saved.Path());
-  record.SoundOff = 1;
+  SettingsRecord record = WriteOffCentreSet(shots, saved, kShotHeight);
   if (c.intField != nullptr) record.*c.intField = static_cast<int32_t>(c.value);
   if (c.floatField != nullptr) record.*c.floatField = static_cast<float>(c.value);
   StoreSettings(record);

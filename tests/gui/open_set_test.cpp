@@ -121,8 +121,9 @@ class LoadEndSession : public StitcherTest, public ::testing::WithParamInterface
       EXPECT_EQ(MenuState(main, id), available ? 0 : MF_GRAYED) << "menu item " << id;
       EXPECT_EQ(IsEnabled(FindControl(main, id)), available) << "toolbar button " << id;
     }
-    if (GetParam() == 3)
+    if (GetParam() == 3) {
       EXPECT_EQ(MenuState(main, kCmdGaussian) & MF_GRAYED, available ? 0 : MF_GRAYED);
+    }
     EXPECT_EQ(GetMenuState(Shell.Menus.Modes, 1, MF_BYPOSITION) & MF_GRAYED,
               available ? 0u : static_cast<unsigned>(MF_GRAYED))
         << "the viewer sizes";

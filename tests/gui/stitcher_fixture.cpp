@@ -19,6 +19,7 @@
 #include "shell/start_screen.h"
 #include "shell/startup.h"
 #include "shell/work_view.h"
+#include "tests/support/fisheye_set.h"
 
 namespace qvx::test {
 
@@ -47,6 +48,20 @@ void StitcherTest::TearDown() {
 void StitcherTest::StoreSettings(const SettingsRecord& record) {
   std::ofstream out(program.File(SettingsFileName()), std::ios::binary);
   out.write(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+SettingsRecord StitcherTest::WriteOffCentreSet(const ScratchFolder& shots,
+                                               const ScratchFolder& saved, int shotHeight) {
+  const FisheyeLens lens = OffCentreLens(shotHeight, BuiltInSettings("").DistanceVert);
+  EXPECT_EQ(WriteFisheyeSet(shots.Path(), "img", MakeEquirectPattern(2 * shotHeight), lens, 3,
+                            ShotFormat::Jpeg)
+                .size(),
+            3u);
+  SettingsRecord record = BuiltInSettings(program.Path());
+  SetSettingsText(record.LoadDir, shots.Path());
+  SetSettingsText(record.SaveDir, saved.Path());
+  record.SoundOff = 1;
+  return record;
 }
 
 int StitcherTest::Run() {

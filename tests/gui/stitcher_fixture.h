@@ -24,6 +24,12 @@ class StitcherTest : public ::testing::Test {
 
   // Writes `record` as the settings file (QVX.INI or QVX2.INI) of the program folder.
   void StoreSettings(const SettingsRecord& record);
+  // Writes three JPEG shots of the test pattern, `shotHeight` high, into `shots`: the
+  // circle off the middle of the frame as a lens on an adapter puts it, squeezed as the
+  // built-in distances assume. Returns the built-in settings loading them and saving into
+  // `saved`, sounds off, for the test to adjust and store.
+  SettingsRecord WriteOffCentreSet(const ScratchFolder& shots, const ScratchFolder& saved,
+                                   int shotHeight);
   // Runs StitcherMain over the program folder; returns its result.
   int Run();
 

@@ -30,7 +30,6 @@
 #include "tests/converter/converter_fixture.h"
 #include "tests/gui/dialog_fixture.h"
 #include "tests/gui/stitcher_fixture.h"
-#include "tests/support/fisheye_set.h"
 #include "tests/support/libjpeg_decode.h"
 #include "tests/support/scratch_folder.h"
 
@@ -124,16 +123,8 @@ TEST_F(LogoRoadTest, ABandMadeByEmblemerIsStampedOverTheNadirOfTheSavedPanorama)
   ASSERT_EQ(band.height, 322);
   ui::ResetUi();
 
-  const FisheyeLens lens = OffCentreLens(kShotHeight, BuiltInSettings("").DistanceVert);
-  ASSERT_EQ(WriteFisheyeSet(shots.Path(), "img", MakeEquirectPattern(2 * kShotHeight), lens, 3,
-                            ShotFormat::Jpeg)
-                .size(),
-            3u);
-  SettingsRecord record = BuiltInSettings(program.Path());
-  SetSettingsText(record.LoadDir, shots.Path());
-  SetSettingsText(record.SaveDir, saved.Path());
+  SettingsRecord record = WriteOffCentreSet(shots, saved, kShotHeight);
   record.RunAutoPosition = 1;
-  record.SoundOff = 1;
   StoreSettings(record);
 
   PressStart();
