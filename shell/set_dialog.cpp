@@ -247,15 +247,18 @@ void UpdateSetPreview(Window dialog) {
 
   // A file that cannot be decoded shows nothing rather than the picture before it; so does
   // one whose header claims a huge picture its few bytes cannot hold (not decoded at all).
+  // Where memory ran out the size label says so: the file itself may be sound.
   const std::string onDisk = OnDiskPath(first);
   const bool decoded = !ClaimsMoreThanItHolds(onDisk) && DecodePictureFile(onDisk);
+  const bool outOfMemory = !decoded && Decoded.Report.problem == DecodeProblem::OutOfMemory;
   if (!decoded) ResetDecodedState();
   if (decoded && Settings.FisheyeMode == 1) RotatePreviewImage();
   RepaintPane();
   SetWindowText(Item(dialog, kSetSizeLabel),
-                decoded ? "Size of Fisheye: " + std::to_string(Decoded.DecodedWidth) + "x" +
-                              std::to_string(Decoded.DecodedHeight)
-                        : std::string());
+                decoded       ? "Size of Fisheye: " + std::to_string(Decoded.DecodedWidth) + "x" +
+                                    std::to_string(Decoded.DecodedHeight)
+                : outOfMemory ? kPreviewOutOfMemoryText
+                              : std::string());
   SetDialog.LastListIndex = GetCurSel(Item(dialog, kSetFileList)) + 1;
 
   std::string names[3] = {first};

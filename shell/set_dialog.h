@@ -35,6 +35,9 @@ inline constexpr const char* kSetNamesWarning =
     "Images of Fisheye set - has incorrect names for auto-stitching\r\n"
     "Select an images of Fisheye set in manual mode.";
 
+// The size label's text when the selected picture could not be decoded for want of memory.
+inline constexpr const char* kPreviewOutOfMemoryText = "Not enough memory to show it";
+
 // The dialog's program-wide state (its wait state and window handle are the main
 // window's to see: Shell.SetDialogState, Shell.SetDialogHandle).
 struct SetDialogData {

@@ -1,12 +1,16 @@
 #include "shell/set_dialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/pixel_image.h"
 #include "codecs/decoded_picture.h"
 #include "engine/settings_record.h"
@@ -323,6 +327,39 @@ TEST_F(SetDialogTest, AFileThatCannotBeDecodedShowsNoPicture) {
     Close(dialog);
   });
   EXPECT_EQ(LoadFisheyeSetDialog(), 1);
+}
+
+// A sound picture the memory cannot hold shows no picture, and the size label says why.
+// An address-space limit in a child process stands for a machine short of memory (not with
+// a sanitizer, whose own reservations such a limit breaks).
+TEST_F(SetDialogTest, APictureTheMemoryCannotHoldIsToldBesideThePreview) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteJpeg(folder.File("img_0001.jpg"), 40, 30);
+  // 12000 x 1300 pixels, 62 MB decoded and padded to 4:3 for the preview. The picture it
+  // was made from leaves no kept block for the decode to find.
+  WriteJpeg(folder.File("img_0002.jpg"), 12000, 1300);
+  ReleaseKeptBlocks();
+  auto pickUnderLimit = [] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100 << 20);
+    const rlimit asLimit{limit, limit};
+    if (setrlimit(RLIMIT_AS, &asLimit) != 0) std::_Exit(3);
+    WithWindow(kSetCaption, [](Window dialog) {
+      Pick(FindControl(dialog, kSetFileList), 1);
+      const std::string label = Text(FindControl(dialog, kSetSizeLabel));
+      std::fprintf(stderr, "size label: %s\n", label.c_str());
+      const bool shown = IsWindow(dialog) && Decoded.DecodedPicture.Empty();
+      Close(dialog);
+      if (!shown) std::_Exit(1);
+    });
+    std::_Exit(LoadFisheyeSetDialog() == 1 ? 0 : 2);
+  };
+  EXPECT_EXIT(pickUnderLimit(), ::testing::ExitedWithCode(0),
+              std::string("size label: ") + kPreviewOutOfMemoryText);
 }
 
 }  // namespace
