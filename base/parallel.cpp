@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qvx {
@@ -64,6 +66,7 @@ class WorkerPool {
     lock.lock();
     done_.wait(lock, [this] { return bands_done_ == band_count_; });
     job_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:
@@ -100,9 +103,20 @@ class WorkerPool {
       lock.unlock();
       const bool was_inside = inside_band;
       inside_band = true;
-      (*job)(band);
+      std::exception_ptr failure;
+      try {
+        (*job)(band);
+      } catch (...) {
+        failure = std::current_exception();
+      }
       inside_band = was_inside;
       lock.lock();
+      if (failure) {
+        // The bands not yet taken are dropped; the job's caller gets the first failure.
+        if (!failure_) failure_ = failure;
+        bands_done_ += band_count_ - next_band_;
+        next_band_ = band_count_;
+      }
       if (++bands_done_ == band_count_) done_.notify_all();
     }
   }
@@ -122,6 +136,7 @@ class WorkerPool {
   int bands_done_ = 0;
   unsigned generation_ = 0;
   bool stopping_ = false;
+  std::exception_ptr failure_;
 };
 
 thread_local bool WorkerPool::inside_band = false;

@@ -6,7 +6,10 @@
 // item (normally a row) is computed exactly as it would be alone, so the result never
 // depends on the number of workers. A call from inside a band runs serially. When the
 // system refuses to start worker threads, the bands run on the threads that did start,
-// down to the calling thread alone; nothing is thrown.
+// down to the calling thread alone; nothing is thrown. A band that throws (a failed
+// allocation) ends the call: the bands not yet begun are dropped, and once the others
+// have ended the first exception is thrown again on the calling thread, as a serial run
+// would throw it.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "base/constants.h"
@@ -210,6 +213,44 @@ TEST(ParallelBands, CoversEveryItemOnceWhateverTheWorkerCount) {
       },
       1);
   EXPECT_GT(inner.load(), 0) << "a nested call runs serially instead of deadlocking";
+}
+
+// A band that runs out of memory on a worker thread does not end the program: the call
+// throws on the calling thread, and the pool serves the next call whole.
+TEST(ParallelBands, AFailedBandThrowsOnTheCallingThread) {
+  SetWorkerCount(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const bool onWorker : {false, true}) {
+    // Bands fail on the calling thread, or on the workers alone; every band waits a
+    // little, so that the workers take some.
+    int failures = 0;
+    for (int attempt = 0; attempt < 50 && failures == 0; ++attempt) {
+      try {
+        ParallelBands(
+            64,
+            [&](int, int) {
+              const bool isCaller = std::this_thread::get_id() == caller;
+              if (isCaller != onWorker) throw std::bad_alloc();
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            1);
+      } catch (const std::bad_alloc&) {
+        ++failures;
+      }
+    }
+    EXPECT_EQ(failures, 1) << (onWorker ? "on a worker" : "on the calling thread");
+  }
+  std::vector<std::atomic<int>> seen(1000);
+  ParallelBands(
+      1000,
+      [&](int b, int e) {
+        for (int i = b; i < e; ++i)
+          seen[i]++;
+      },
+      4);
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(seen[i].load(), 1) << i;
+  SetWorkerCount(8);
 }
 
 // A process or address-space limit makes thread starts fail: the bands then run on the
