@@ -112,6 +112,14 @@ int RestackOwnedOnMap(void* event, void*) {
   return 0;
 }
 
+// Once, before the first window is shown: from then on every map goes by RestackOwnedOnMap.
+void WatchOwnersMaps() {
+  static bool watching = false;
+  if (watching) return;
+  Fl::add_system_handler(RestackOwnedOnMap, nullptr);
+  watching = true;
+}
+
 // The hints of a window that was just made and mapped, while the server is grabbed.
 void WriteHintsOfNewWindow(Record* r, ::Window xid, bool withoutFocus) {
   r->screenOwner = 0;
@@ -139,8 +147,7 @@ void TopWindow::show() {
     Fl_Window::show();  // raises it
     return;
   }
-  static const bool watchingMaps = (Fl::add_system_handler(RestackOwnedOnMap, nullptr), true);
-  (void)watchingMaps;
+  WatchOwnersMaps();
   XGrabServer(fl_display);
   Fl_Window::show();
   if (r && shown()) WriteHintsOfNewWindow(r, fl_xid(this), withoutFocus);
