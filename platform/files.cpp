@@ -67,14 +67,10 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
   std::string exact = JoinPath(folder, name);
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return std::string(name);
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return std::nullopt;
   std::optional<std::string> best;
-  while (dirent* e = readdir(dir)) {
-    std::string_view entry = e->d_name;
-    if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::string(entry);
+  for (FolderEntry& e : ReadFolderEntries(folder)) {
+    if (SameIgnoringCase(e.name, name) && (!best || e.name < *best)) best = std::move(e.name);
   }
-  closedir(dir);
   return best;
 }
 
@@ -139,25 +135,38 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return out;
 }
 
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return entries;
+  while (const dirent* e = readdir(dir)) {
+    FolderEntry entry{e->d_name};
+    if (entry.name == "." || entry.name == "..") continue;
+    // The folder says what most entries are; a link, or an entry of a file system that
+    // does not say, is looked at.
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (stat(JoinPath(folder, entry.name).c_str(), &st) == 0) {
+        entry.folder = S_ISDIR(st.st_mode);
+        entry.plain = S_ISREG(st.st_mode);
+      }
+    } else {
+      entry.folder = e->d_type == DT_DIR;
+      entry.plain = e->d_type == DT_REG;
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  return entries;
+}
+
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern,
                                    size_t limit) {
   std::vector<std::string> names;
-  std::string dirPath = PathOrResolved(folder.empty() ? "." : folder);
-  DIR* dir = opendir(dirPath.c_str());
-  if (!dir) return names;
-  while (names.size() < limit) {
-    dirent* e = readdir(dir);
-    if (!e) break;
-    std::string_view name = e->d_name;
-    if (name == "." || name == ".." || !MatchPattern(pattern, name)) continue;
-    // The folder says what most entries are; a link, or an entry of a file system that
-    // does not say, is looked at (a link to a plain file counts as one).
-    const bool plain = e->d_type == DT_REG || ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
-                                               IsPlainFile(JoinPath(dirPath, name)));
-    if (!plain) continue;
-    names.push_back(Lower(name));
+  for (const FolderEntry& e : ReadFolderEntries(PathOrResolved(folder.empty() ? "." : folder))) {
+    if (names.size() >= limit) break;
+    if (e.plain && MatchPattern(pattern, e.name)) names.push_back(Lower(e.name));
   }
-  closedir(dir);
   return names;
 }
 

@@ -31,6 +31,17 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // Whether `name` matches `pattern` ('*' any run, '?' one character) without regard to case.
 bool MatchPattern(std::string_view pattern, std::string_view name);
 
+// An entry of a folder, spelled as the folder spells it, and what it is; a link counts as
+// what it leads to.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+  bool plain = false;  // a plain file
+};
+// The entries of `folder` but "." and "..", in the order the folder lists them. A folder
+// that cannot be read gives an empty list.
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder);
+
 // The plain files of `folder` whose names match `pattern` ('*' any run, '?' one
 // character) without regard to case, each name lower-cased, in the order the folder
 // lists them; at most `limit` names. A missing folder gives an empty list.

@@ -4,7 +4,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
-#include <dirent.h>
 
 #include <algorithm>
 #include <string>
@@ -120,22 +119,11 @@ std::optional<std::string> ExistingFolder(const std::string& path) {
 void ListFolder(Window dialog, const FileBrowser& b) {
   SetWindowText(GetDlgItem(dialog, kFileDialogFolder), b.folder);
   std::vector<std::string> folders, files;
-  if (DIR* dir = opendir(b.folder.c_str())) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string_view name = e->d_name;
-      if (name.empty() || name.front() == '.') continue;  // hidden, and "." and ".."
-      bool folder = e->d_type == DT_DIR, file = e->d_type == DT_REG;
-      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-        const platform::FileAttributes a =
-            platform::GetFileAttributes(platform::JoinPath(b.folder, name));
-        folder = a.exists && a.folder;
-        file = a.exists && !a.folder;
-      }
-      if (folder) folders.push_back(std::string(name) + "/");
-      if (file && !b.folders && platform::MatchPattern(b.pattern, name))
-        files.push_back(std::string(name));
-    }
-    closedir(dir);
+  for (platform::FolderEntry& e : platform::ReadFolderEntries(b.folder)) {
+    if (e.name.front() == '.') continue;  // hidden
+    if (e.folder) folders.push_back(e.name + "/");
+    if (e.plain && !b.folders && platform::MatchPattern(b.pattern, e.name))
+      files.push_back(std::move(e.name));
   }
   std::sort(folders.begin(), folders.end(), LessIgnoringCase);
   std::sort(files.begin(), files.end(), LessIgnoringCase);
