@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <thread>
 
 #include "platform/ui_internal.h"
 
@@ -543,18 +544,40 @@ void RunFor(int milliseconds) {
 
 namespace {
 
+constexpr std::chrono::milliseconds kPaintPatience{2000};
+
+// Waits until the top-level window of `window` has painted what is pending in it (or is
+// gone or hidden, or still unpainted after a while). A window just shown paints once the
+// display has exposed it, which on a busy machine can take a while. Meanwhile only that
+// window's exposures are handled and the pending paints made: no timer, queued task or
+// other event runs (a test's later steps run from a timer), so nothing changes the
+// windows between what the test checks and the paint the capture reads.
+void PaintPending(Window window) {
+  const auto end = std::chrono::steady_clock::now() + kPaintPatience;
+  for (;;) {
+    Record* r = Find(window);
+    if (!r || !r->widget->visible_r()) return;
+    auto* top = static_cast<TopWindow*>(TopLevelOf(r)->widget);
+    XSync(fl_display, False);
+    XEvent exposure;
+    while (top->shown() && XCheckTypedWindowEvent(fl_display, fl_xid(top), Expose, &exposure))
+      fl_handle(exposure);
+    // The toolkit paints no window before its first exposure after being shown: until
+    // then the window keeps its damage.
+    Fl::flush();
+    if ((top->Painted() && !top->damage()) || std::chrono::steady_clock::now() >= end) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The pixels of `area` of the window's top-level pixmap, once the window is painted;
 // `area` is measured from the top-level window's top left corner.
 Capture CapturePixmapArea(Window window, Rect (*area)(Record* r)) {
   Capture capture;
+  PaintPending(window);
   Record* r = Find(window);
   if (!r || !r->widget->visible_r()) return capture;
-  Record* top = TopLevelOf(r);
-  // A window just shown is painted once the display has mapped it.
-  auto* topWindow = static_cast<TopWindow*>(top->widget);
-  RunUntil([&] { return topWindow->Painted() || !Find(window); }, 2000);
-  if (!(r = Find(window))) return capture;
-  Fl::flush();
+  auto* topWindow = static_cast<TopWindow*>(TopLevelOf(r)->widget);
   const Rect a = area(r);
   if (topWindow->ReadPixels(a.left, a.top, a.Width(), a.Height(), capture.pixels)) {
     capture.width = a.Width();
@@ -584,16 +607,13 @@ Capture CaptureScreen(const std::vector<Window>& windows) {
   Capture capture;
   Rect area{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for (Window window : windows) {
+    PaintPending(window);
     Record* r = Find(window);
     if (!r || !r->widget->visible_r()) continue;
-    auto* top = static_cast<TopWindow*>(TopLevelOf(r)->widget);
-    RunUntil([&] { return top->Painted() || !Find(window); }, 2000);
-    if (!Find(window)) continue;
     const Rect frame = ScreenFrame(TopLevelOf(r)->handle);
     area = {std::min(area.left, frame.left), std::min(area.top, frame.top),
             std::max(area.right, frame.right), std::max(area.bottom, frame.bottom)};
   }
-  Fl::flush();
   XSync(fl_display, False);
   area = {std::max(area.left, 0), std::max(area.top, 0),
           std::min(area.right, DisplayWidth(fl_display, fl_screen)),

@@ -149,7 +149,9 @@ struct Capture {
   // Writes the capture as a PNG file (for looking at a test's windows). False on failure.
   bool SavePng(const std::string& path) const;
 };
-// Paints what is pending, then reads the window's pixels. Empty for a hidden window.
+// Paints what is pending (a window just shown: once the display has exposed it), then
+// reads the window's pixels. No timer or queued task runs meanwhile, so the pixels are
+// those of the state the caller left. Empty for a hidden window.
 Capture CaptureWindow(Window window);
 // The same for the whole of a window's top-level window below its caption band: menu
 // bar, client area and scroll bars (for screenshots of the program as a user sees it).

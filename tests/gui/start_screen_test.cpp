@@ -39,8 +39,8 @@ TEST_F(StitcherTest, StartScreenCloseBoxEndsTheProgramBeforeAnyWindow) {
 
 TEST_F(StitcherTest, StartScreenAnimatesAndOpensTheAboutBox) {
   OnStartScreen([](Window start) {
-    RunFor(450);
-    EXPECT_GT(StartScreen.GreenDotsOffset, -180) << "the dots move on every paint";
+    EXPECT_TRUE(RunUntil([] { return StartScreen.GreenDotsOffset > -180; }, 5000))
+        << "the dots move on every paint";
     const Capture screen = CaptureWindow(start);
     EXPECT_NE(screen.At(160, 60), RGB(69, 69, 69)) << "the title pane shows the picture";
     SaveScreenshot(start, "start_screen.png");
