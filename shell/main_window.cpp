@@ -449,6 +449,7 @@ void EndLoadWithoutSet() {
   if (Engine.SetInWorkImages == 1) return;
   ReleaseWorkImages();
   ShowNoSetLoaded();
+  SetWindowText(GetDlgItem(Shell.MainWindows[kMainWindow], kFisheyeSizeLabel), kFisheyeSizeText);
 }
 
 void ShowNoSetLoaded() {
@@ -460,7 +461,6 @@ void ShowNoSetLoaded() {
   for (int id : kSetButtons)
     EnableWindow(GetDlgItem(main, id), false);
   SetWindowText(main, ProgramTitle());
-  SetWindowText(GetDlgItem(main, kFisheyeSizeLabel), kFisheyeSizeText);
   ShowWorkAreaInTitle();
 }
 

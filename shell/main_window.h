@@ -56,12 +56,13 @@ void EnableLoadedSetCommands();
 // that ends after it (the positioning dialog's close box, work images too large to
 // allocate, a later file that changed since the detection) returns the program to its
 // state before any set: no work images, the panorama commands greyed, the work view and
-// the viewer empty, no set named in a title. So the title always names the set on screen,
-// and Save only ever writes its panorama.
+// the viewer empty, no set named in a title and no size in the size label. So the title
+// always names the set on screen, and Save only ever writes its panorama.
 void EndLoadWithoutSet();
-// The main window as before any set: the panorama commands greyed, no set named in a
-// title or the size label. Also shown while a new set's circle is placed, once the set
-// before is gone from the work images.
+// The main window without a set to work on: the panorama commands greyed, no set named in
+// a title. Also shown while a new set's circle is placed, once the set before is gone from
+// the work images; the size label keeps the size the loader wrote, that of the set being
+// loaded.
 void ShowNoSetLoaded();
 // Paints at once what is pending in the three tools panels (those that exist).
 void UpdateToolsPanels();

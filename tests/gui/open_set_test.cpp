@@ -222,6 +222,39 @@ TEST_P(LoadEndSession, ThePositioningCloseBoxAfterAPanoramaLeavesNoSet) {
   EXPECT_EQ(Run(), 0);
 }
 
+// The size label shows the size of the set being loaded or shown: the first set's while
+// its circle is placed and once it is stitched, then the next set's in the same places.
+TEST_P(LoadEndSession, TheSizeLabelFollowsEachSet) {
+  ScratchFolder first, second;
+  WriteShots(first, 240);
+  WriteShots(second, 180);
+  auto sizeLabel = [] {
+    return Text(FindControl(Shell.MainWindows[kMainWindow], kFisheyeSizeLabel));
+  };
+  constexpr const char* kFirstSize = " Size of fisheye:320 x 240 pixel";
+  constexpr const char* kSecondSize = " Size of fisheye:240 x 180 pixel";
+  PressStart();
+  OnMainWindow([&](Window) { EXPECT_EQ(sizeLabel(), " Size of fisheye:"); });
+  OpenSetThen(
+      first.Path(),
+      [&](Window dialog) {
+        EXPECT_EQ(sizeLabel(), kFirstSize) << "while the first circle is placed";
+        Accept(dialog);
+      },
+      [&] { EXPECT_EQ(sizeLabel(), kFirstSize) << "the first set stitched"; });
+  OpenSetThen(
+      second.Path(),
+      [&](Window dialog) {
+        EXPECT_EQ(sizeLabel(), kSecondSize) << "while the second circle is placed";
+        Accept(dialog);
+      },
+      [&] {
+        EXPECT_EQ(sizeLabel(), kSecondSize) << "the second set stitched";
+        ExitStitcher();
+      });
+  EXPECT_EQ(Run(), 0);
+}
+
 class OpenSetTest : public DialogTest {
  protected:
   // Opens the set selected first in the fisheye folder; `onPositioning` acts on the
