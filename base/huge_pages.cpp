@@ -15,16 +15,6 @@
 
 namespace qvx {
 
-void AdviseHugePages(void* block, size_t bytes) {
-  constexpr uintptr_t kPage = 4096;
-  const auto first = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (first + bytes) & ~(kPage - 1);
-  if (end > begin && end - begin >= 2 * kHugePageBytes) {
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-}
-
 namespace {
 
 constexpr size_t kPageBytes = 4096;

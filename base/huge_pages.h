@@ -11,8 +11,6 @@ namespace qvx {
 
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
-void AdviseHugePages(void* block, size_t bytes);
-
 // Large blocks (two huge pages or more) are mappings of their own, on huge-page boundaries
 // with the hint. A released large block is kept for the next large block that fits in it
 // (no larger than twice what that block needs): fresh pages cost the kernel a zero fill and

@@ -570,37 +570,22 @@ void PaintPending(Window window) {
   }
 }
 
-// The pixels of `area` of the window's top-level pixmap, once the window is painted;
-// `area` is measured from the top-level window's top left corner.
-Capture CapturePixmapArea(Window window, Rect (*area)(Record* r)) {
+}  // namespace
+
+Capture CaptureWindow(Window window) {
   Capture capture;
   PaintPending(window);
   Record* r = Find(window);
   if (!r || !r->widget->visible_r()) return capture;
-  auto* topWindow = static_cast<TopWindow*>(TopLevelOf(r)->widget);
-  const Rect a = area(r);
-  if (topWindow->ReadPixels(a.left, a.top, a.Width(), a.Height(), capture.pixels)) {
-    capture.width = a.Width();
-    capture.height = a.Height();
+  // The client area in the top-level window's pixmap.
+  const Point o = ClientOrigin(r);
+  const Rect c = ClientRectOf(r);
+  auto* top = static_cast<TopWindow*>(TopLevelOf(r)->widget);
+  if (top->ReadPixels(o.x, o.y, c.Width(), c.Height(), capture.pixels)) {
+    capture.width = c.Width();
+    capture.height = c.Height();
   }
   return capture;
-}
-
-}  // namespace
-
-Capture CaptureWindow(Window window) {
-  return CapturePixmapArea(window, [](Record* r) {
-    const Point o = ClientOrigin(r);
-    const Rect c = ClientRectOf(r);
-    return Rect{o.x, o.y, o.x + c.Width(), o.y + c.Height()};
-  });
-}
-
-Capture CaptureWholeWindow(Window window) {
-  return CapturePixmapArea(window, [](Record* r) {
-    const Fl_Widget* top = TopLevelOf(r)->widget;
-    return Rect{0, 0, top->w(), top->h()};
-  });
 }
 
 Capture CaptureScreen(const std::vector<Window>& windows) {

@@ -153,9 +153,6 @@ struct Capture {
 // reads the window's pixels. No timer or queued task runs meanwhile, so the pixels are
 // those of the state the caller left. Empty for a hidden window.
 Capture CaptureWindow(Window window);
-// The same for the whole of a window's top-level window below its caption band: menu
-// bar, client area and scroll bars (for screenshots of the program as a user sees it).
-Capture CaptureWholeWindow(Window window);
 // What the screen shows over the frames of the given top-level windows (a window
 // manager's frames included, and whatever else lies over them), read from the X server
 // once the windows are painted: the smallest rectangle holding every shown one of them.

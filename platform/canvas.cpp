@@ -1,7 +1,6 @@
 #include "platform/canvas.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -104,10 +103,6 @@ void Canvas::SetPen(PenStyle style, int width, uint32_t colour) {
   penStyle_ = style;
   penWidth_ = std::max(1, width);
   penColour_ = colour;
-}
-void Canvas::SetBrush(uint32_t colour) {
-  hollowBrush_ = false;
-  brushColour_ = colour;
 }
 void Canvas::SetHollowBrush() {
   hollowBrush_ = true;
@@ -227,23 +222,11 @@ void Canvas::DrawEdgeSunken(const Rect& rect) {
   detail::Sunken(box.x, box.y, box.w, box.h);
 }
 
-void Canvas::DrawEdgeRaised(const Rect& rect) {
-  const Box box = BoxAt(originX_, originY_, rect.left, rect.top, rect.right, rect.bottom);
-  if (box.w < 2 || box.h < 2) return;
-  ClipScope clip(originX_, originY_, width_, height_);
-  detail::Raised(box.x, box.y, box.w, box.h);
-}
-
 void Canvas::SetPixel(int x, int y, uint32_t colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   ClipScope clip(originX_, originY_, width_, height_);
   SetColour(colour);
   fl_point(originX_ + x, originY_ + y);
-}
-
-int Canvas::TextWidth(std::string_view text) const {
-  ApplyFont();
-  return static_cast<int>(fl_width(std::string(text).c_str()));
 }
 
 void Canvas::TextOut(int x, int y, std::string_view text) {
@@ -305,13 +288,6 @@ void Canvas::StretchHalftone(const Rect& dest, const platform::PixelBlock& sourc
 void Canvas::Blit(int x, int y, const platform::PixelBlock& source) {
   if (int64_t{x} + source.width > INT_MAX || int64_t{y} + source.height > INT_MAX) return;
   StretchHalftone({x, y, x + source.width, y + source.height}, source);
-}
-
-void Canvas::DrawBitmap(Bitmap bitmap, int x, int y) {
-  Fl_RGB_Image* image = ImageOf(bitmap);
-  if (!image) return;
-  ClipScope clip(originX_, originY_, width_, height_);
-  image->draw(Limit(int64_t{originX_} + x), Limit(int64_t{originY_} + y));
 }
 
 }  // namespace qvx::ui

@@ -36,7 +36,6 @@ class Canvas {
   Canvas ForChild(Window child) const;
 
   void SetPen(PenStyle style, int width, uint32_t colour);
-  void SetBrush(uint32_t colour);
   void SetHollowBrush();
   void SetTextColour(uint32_t colour);
   void SetBackgroundColour(uint32_t colour);
@@ -51,18 +50,15 @@ class Canvas {
   void FillRect(const Rect& rect, uint32_t colour);
   void FrameRect(const Rect& rect, uint32_t colour);  // one pixel inside the rectangle
   void DrawEdgeSunken(const Rect& rect);              // two pixels, as a sunken button
-  void DrawEdgeRaised(const Rect& rect);
   void SetPixel(int x, int y, uint32_t colour);
 
   // Text with its top-left corner at (x, y), the background behind it when opaque.
   void TextOut(int x, int y, std::string_view text);
   // One line centred both ways in `rect`; "&x" underlines x.
   void DrawTextCentred(const Rect& rect, std::string_view text);
-  int TextWidth(std::string_view text) const;
 
   void StretchHalftone(const Rect& dest, const platform::PixelBlock& source);
   void Blit(int x, int y, const platform::PixelBlock& source);
-  void DrawBitmap(Bitmap bitmap, int x, int y);
 
  private:
   void StrokeLine(int x0, int y0, int x1, int y1);

@@ -208,10 +208,6 @@ MemoryRoom AvailableMemory(const std::string& root) {
   return room;
 }
 
-int64_t AvailableMemoryBytes() {
-  return AvailableMemory().bytes;
-}
-
 void SetAvailableMemoryForTesting(int64_t bytes) {
   test_figure = bytes < 0 ? -1 : bytes;
 }

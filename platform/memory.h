@@ -34,7 +34,6 @@ struct MemoryRoom {
 // group files under the mounts it names), so tests can lay out a system of their own; the
 // process's own limits (getrlimit, /proc/self/statm) are always the real ones.
 MemoryRoom AvailableMemory(const std::string& root = "");
-int64_t AvailableMemoryBytes();
 
 // The room under the memory limits of the process's control groups, read under `root`
 // as above; -1 when no group of it has a limit.

@@ -1195,11 +1195,6 @@ int GetDlgCtrlID(Window control) {
   return r ? r->id : 0;
 }
 
-Window GetParent(Window window) {
-  Record* r = Find(window);
-  return r && r->parent ? r->parent->handle : kNoWindow;
-}
-
 WindowProc SetWindowProc(Window window, WindowProc proc) {
   Record* r = Find(window);
   if (!r) return nullptr;

@@ -262,7 +262,6 @@ bool IsWindow(Window window);
 
 Window GetDlgItem(Window dialog, int id);
 int GetDlgCtrlID(Window control);
-Window GetParent(Window window);
 
 // Replaces the window procedure and returns the old one, to be called through
 // CallWindowProc.
