@@ -339,20 +339,20 @@ void FocusWindow(int window) {
 
 void FillLists(Window list, int id) {
   switch (id) {
-    case 604:
+    case kToolsSeamList:
       for (const std::string& item : SeamListItems())
         AddString(list, item);
       // An index outside the list selects nothing and the seam size becomes 0.
       SetCurSel(list, Settings.SeamSizeIndex);
       Engine.SeamSize = SeamSizeOfIndex(GetCurSel(list));
       break;
-    case 4010:
+    case kToolsRadiusList:
       Engine.ClearLogicRadius = 15;
       for (int n = 1; n <= 25; ++n)
         AddString(list, std::to_string(n));
       SetCurSel(list, Engine.ClearLogicRadius - 1);
       break;
-    case 4011:
+    case kToolsFillList:
       Engine.ClearLogicFill = 1;
       for (int n = 0; n <= 4; ++n)
         AddString(list, std::to_string(n));
@@ -540,9 +540,9 @@ void OnCommand(Window panelWindow, const Message& m) {
       CommitFisheyeRotation();
       Engine.PendingAction = kActionNone;
       break;
-    case 551:
-    case 552:
-    case 553:
+    case kToolsStepLabel1:
+    case kToolsStepLabel1 + 1:
+    case kToolsStepLabel1 + 2:
       ChooseStep(m.id);
       RepaintPanel(panel);
       break;
@@ -556,7 +556,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       ProjectFisheyesFull();
       Engine.PendingAction = kActionNone;
       break;
-    case 4007:
+    case kToolsStitchLabel:
       WaitCursor();
       PlayResourceSound("ok", "sound6");
       Engine.PendingAction = kActionStitch;
@@ -567,7 +567,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       WaitCursor();
       FitPanoramaToWindow();
       break;
-    case 4008:
+    case kToolsClearLogicLabel:
       WaitCursor();
       if (Engine.ClearLogicOn == 0) {
         Engine.ClearLogicOn = 1;
@@ -576,45 +576,45 @@ void OnCommand(Window panelWindow, const Message& m) {
         Engine.ClearLogicOn = 0;
         PlayResourceSound("mouse", "sound11");
       }
-      SetTextOnAllPanels(4008, Engine.ClearLogicOn == 1 ? "ON" : "OFF");
+      SetTextOnAllPanels(kToolsClearLogicLabel, Engine.ClearLogicOn == 1 ? "ON" : "OFF");
       RepaintPanel(kWorkViewWindow);
       break;
-    case 604: {
+    case kToolsSeamList: {
       if (m.code != CBN_SELENDOK) break;
       WaitCursor();
       PlayResourceSound("mouse", "sound11");
       const int index = GetCurSel(source);
       Engine.SeamSize = SeamSizeOfIndex(index);
       Settings.SeamSizeIndex = index;
-      SelectOnAllPanels(604, index);
+      SelectOnAllPanels(kToolsSeamList, index);
       ComposePanorama();
       break;
     }
-    case 4010: {
+    case kToolsRadiusList: {
       if (m.code != CBN_SELENDOK) break;
       WaitCursor();
       Engine.ClearLogicRadius = RoundToInt(
           static_cast<long double>(ListItemNumber(GetItemText(source, GetCurSel(source)))));
-      SelectOnAllPanels(4010, Engine.ClearLogicRadius - 1);
+      SelectOnAllPanels(kToolsRadiusList, Engine.ClearLogicRadius - 1);
       break;
     }
-    case 4011: {
+    case kToolsFillList: {
       if (m.code != CBN_SELENDOK) break;
       WaitCursor();
       Engine.ClearLogicFill = static_cast<uint8_t>(RoundToInt(
           static_cast<long double>(ListItemNumber(GetItemText(source, GetCurSel(source))))));
-      SelectOnAllPanels(4011, Engine.ClearLogicFill);
+      SelectOnAllPanels(kToolsFillList, Engine.ClearLogicFill);
       break;
     }
-    case 596:
+    case kToolsMultiLabel:
       PlayResourceSound("mouse", "sound11");
       Engine.MultiMode = Engine.MultiMode == 0 ? 1 : 0;
-      SetTextOnAllPanels(596, Engine.MultiMode == 1 ? "multi" : "single");
+      SetTextOnAllPanels(kToolsMultiLabel, Engine.MultiMode == 1 ? "multi" : "single");
       break;
-    case 603:
+    case kToolsMorphLabel:
       PlayResourceSound("mouse", "sound11");
       Engine.MorphMode = Engine.MorphMode == 0 ? 1 : 0;
-      SetTextOnAllPanels(603, Engine.MorphMode == 1 ? "morph ON" : "morph OFF");
+      SetTextOnAllPanels(kToolsMorphLabel, Engine.MorphMode == 1 ? "morph ON" : "morph OFF");
       RepaintPanel(kWorkViewWindow);
       ComposePanorama();
       break;
@@ -647,7 +647,7 @@ void OnCommand(Window panelWindow, const Message& m) {
       ComposePanorama();
       break;
     }
-    case 464:
+    case kToolsStoreButton:
       StorePositions();
       break;
     case 598:
