@@ -39,8 +39,8 @@ class StitcherTest : public ::testing::Test {
 // Runs `step` inside the program's message loop once `ready` holds, after the steps queued
 // before it. A step that does not become ready within 10 seconds of coming first in the
 // queue fails the test and ends the test program. A step that runs a message loop of its
-// own (a modal dialog, a capture waiting for a window) lets the steps after it run inside
-// that loop as soon as they are ready.
+// own (a modal dialog, RunUntil) lets the steps after it run inside that loop as soon as
+// they are ready; a capture runs none.
 void When(std::function<bool()> ready, std::function<void()> step);
 // Steps on the start screen and on the main window, once each is shown.
 void OnStartScreen(std::function<void(ui::Window)> step);
