@@ -6,7 +6,7 @@
 // Writes FOLDER/shot_0001.jpg (or .tif), _0002, ... : 4:3 frames H high, the circle in the
 // middle, at the yaws of the set, with sensor grain that gives the JPEG files (quality 92)
 // about the size of a camera's. The lens is the demo's (DemoLens): for three shots a circle
-// 0.967 H across covering 180 / 0.95 degrees, for two a circle 0.89 H across covering 184
+// 0.967 H across covering 180 / 0.95 degrees, for two a circle 0.89 H across covering 185
 // degrees. Prints the files, the true circle (centre as a pixel index from the left and
 // from the bottom) and the lens value that fits the set in the stitcher of its count.
 #include <cstdio>

@@ -141,7 +141,7 @@ FisheyeLens DemoLens(int height, int fisheyes) {
   FisheyeLens lens = CentredLens(height);
   if (fisheyes == 2) {
     lens.diameter = 0.89 * height;
-    lens.fieldOfView = 184;
+    lens.fieldOfView = 185;
   }
   return lens;
 }

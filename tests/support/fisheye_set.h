@@ -61,19 +61,23 @@ FisheyeLens OffCentreLens(int height, double verticalSqueeze);
 
 // The lens of the demo set of `fisheyes` shots (bench/make_fisheye_set), frames `height`
 // high. Three shots: CentredLens, which the three-fisheye build fits with its built-in lens
-// value 0.967. Two shots: as a rig of two shots 180 degrees apart takes them, a lens of 184
-// degrees whose circle is 0.89 x height across. The built-in 0.967 fits it, and the
-// two-fisheye detection, which widens the diameter it finds by 8 % (2.16 / 2), reads it
-// about 2 % high in frames 1200 high, as the three-fisheye detection reads CentredLens.
-// CentredLens itself reads 6.5 % high there: its fitting value is 1.000, and the 8 %, made
-// for a lens of about 185 degrees, lifts the reading past 1, where the lens factor steps up
-// from 0.95 L to 29/30 L.
-// A two-fisheye rectangle spans 189.5 degrees, so its sides lie 94.7 degrees from the
-// shot's axis at every height. Around the horizon the seams take the outer 2.4 degrees from
-// the other shot, and this lens leaves their overlap free of black; towards the zenith and
-// the nadir they reach beyond its 92 degrees: the seams show black from about 50 degrees
-// of latitude at 0.967, and from about 45 at the detected value, whose 8 % shrinks any
-// sharp-edged circle to about 95 % of the rectangle's width.
+// value 0.967. Two shots: a rig of two 185-degree circular fisheyes back to back, on bodies
+// with 4:3 frames, the circle 0.89 x height across. The two-fisheye detection widens the
+// diameter it finds by 8 % (2.16 / 2), which fits lenses of about 185 degrees: it reads
+// this one about 2 % high in frames 1200 high (fitting value 0.959), as the three-fisheye
+// detection reads CentredLens. Lenses of 190 degrees or more it reads 5 % or more high, and
+// from a circle of about 0.91 x height on its value passes 1, where the lens factor steps up
+// from 0.95 L to 29/30 L and the seams take in black at every height.
+//
+// No rig fills the two-fisheye stitch with the detected value. A rectangle spans 189.5
+// degrees, so all four of its borders (the sides at every height, the top and bottom rows)
+// lie 94.7 degrees from the shot's axis. The detected value puts them 0.95 x 1.08 = 2.6 %
+// beyond the circle it measured (0.6 % at the top and bottom, whose offsets the built-in
+// vertical distance 1.02 divides), whatever the lens, and it measures a sharp circle some
+// 20 pixels wide: black stays at the nadir and in the seams towards the poles, about 3 % of
+// this demo's saved frame. The value that fits a lens of 189.5 degrees or more fills them
+// (the built-in 0.967 fits a lens of 190 degrees whose circle is 0.92 x height), and so
+// does 0.955 this demo's, with the square on its circle.
 FisheyeLens DemoLens(int height, int fisheyes);
 
 // The lens value with which the build of `fisheyes` shots maps `lens` exactly (frames as
