@@ -544,7 +544,7 @@ void RunFor(int milliseconds) {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPaintPatience{2000};
+constexpr std::chrono::milliseconds kPaintPatience{10000};
 
 // Waits until the top-level window of `window` has painted what is pending in it (or is
 // gone or hidden, or still unpainted after a while). A window just shown paints once the
