@@ -37,6 +37,110 @@ std::optional<StandardIcon> IconOfStyle(uint32_t style) {
 // The icon's place: 32 x 32 pixels, in dialog units.
 constexpr int kIconWidthDu = 22, kIconHeightDu = 20;
 
+// The pixel width of a text as a label draws it in the current font (tabs and control
+// characters expanded as drawn), without wrapping.
+int DrawnWidth(const std::string& text) {
+  int w = 0, h = 0;
+  fl_measure(text.c_str(), w, h, 0);
+  return w;
+}
+
+// The longest start of `word` (at least one character, never part of a UTF-8 sequence)
+// that is no wider than `maxWidth` pixels.
+size_t FittingPrefix(const std::string& word, int maxWidth) {
+  std::vector<size_t> ends;  // the end of each character
+  for (size_t i = 1; i <= word.size(); ++i)
+    if (i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80) ends.push_back(i);
+  size_t low = 0, high = ends.size() - 1;  // ends[low] fits or is the first character
+  while (low < high) {
+    const size_t middle = (low + high + 1) / 2;
+    if (DrawnWidth(word.substr(0, ends[middle])) <= maxWidth)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return ends[low];
+}
+
+// The text broken into lines no wider than `maxWidth` pixels in the current font: each
+// line of the text wraps at the last blank that fits, and a word wider than a line alone
+// (a long path) is broken where the line ends. Carriage returns are dropped.
+std::vector<std::string> WrappedLines(std::string_view text, int maxWidth) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string line;
+    bool begun = false;
+    size_t wordStart = start;
+    while (true) {
+      const size_t wordEnd = std::min(text.find(' ', wordStart), end);
+      std::string word;
+      for (char c : text.substr(wordStart, wordEnd - wordStart))
+        if (c != '\r') word += c;
+      if (begun && DrawnWidth(line + ' ' + word) <= maxWidth) {
+        line += ' ' + word;
+      } else {
+        if (begun) lines.push_back(std::move(line));
+        while (word.size() > 1 && DrawnWidth(word) > maxWidth) {
+          const size_t cut = FittingPrefix(word, maxWidth);
+          lines.push_back(word.substr(0, cut));
+          word.erase(0, cut);
+        }
+        line = std::move(word);
+        begun = true;
+      }
+      if (wordEnd == end) break;
+      wordStart = wordEnd + 1;
+    }
+    lines.push_back(std::move(line));
+    if (end == text.size()) return lines;
+    start = end + 1;
+  }
+}
+
+// A message box's parts in dialog units, and its text with the line breaks it is shown
+// with.
+struct MessageBoxLayout {
+  std::string text;
+  int textX = 0, textY = 0, textWidth = 0, textHeight = 0;
+  int top = 0;  // the height of the text or of the icon beside it, whichever is taller
+  int width = 0, height = 0;
+};
+
+// The room that a window manager's title bar needs for a title: the title in a bold sans
+// face of about 8 points, centred between the window's icon and its buttons (about 60
+// pixels on either side).
+int TitleBarWidth(std::string_view caption) {
+  fl_font(FL_HELVETICA_BOLD, 11);
+  return static_cast<int>(fl_width(caption.data(), static_cast<int>(caption.size()))) + 2 * 60;
+}
+
+// Lays out a message box as the classic desktop does: the text wraps at five eighths of
+// the screen's work area, and the box is wide enough for its text, its buttons and its
+// title, and never wider than the work area.
+MessageBoxLayout LayOutMessageBox(std::string_view text, std::string_view caption, int buttonCount,
+                                  bool icon) {
+  MessageBoxLayout l;
+  ApplyFont(ui_state.defaultFont);
+  const std::vector<std::string> lines = WrappedLines(text, Fl::w() * 5 / 8);
+  for (size_t i = 0; i < lines.size(); ++i)
+    l.text += (i ? "\n" : "") + lines[i];
+  int tw = 0, th = 0;
+  fl_measure(l.text.c_str(), tw, th, 0);
+  l.textWidth = tw * 2 / 3 + 4;
+  l.textHeight = th * 8 / 13 + 2;
+  l.textX = icon ? 10 + kIconWidthDu + 8 : 10;
+  l.top = icon ? std::max(l.textHeight, kIconHeightDu) : l.textHeight;
+  l.textY = 10 + (l.top - l.textHeight) / 2;  // a short text stands beside the icon's middle
+  const int buttonsWidth = buttonCount * 56;
+  l.width = std::min(std::max({l.textX + l.textWidth + 10, buttonsWidth + 20, 120,
+                               TitleBarWidth(caption) * 2 / 3}),
+                     Fl::w() * 2 / 3);
+  l.height = l.top + 44;
+  return l;
+}
+
 intptr_t MessageBoxProc(Window window, const Message& m) {
   if (m.msg == WM_COMMAND && m.code == BN_CLICKED) EndDialog(window, m.id);
   return 0;
@@ -357,20 +461,9 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
       break;
   }
   std::optional<StandardIcon> icon = IconOfStyle(style);
-  // Size the box from the text and the icon, in dialog units.
-  std::string body;
-  for (char c : text)
-    if (c != '\r') body += c;
-  ApplyFont(ui_state.defaultFont);
-  int tw = 0, th = 0;
-  fl_measure(body.c_str(), tw, th, 0);
-  int textW = tw * 2 / 3 + 4, textH = th * 8 / 13 + 2;
-  const int textX = icon ? 10 + kIconWidthDu + 8 : 10;
-  const int top = icon ? std::max(textH, kIconHeightDu) : textH;
-  int buttonsW = static_cast<int>(buttons.size()) * 56;
-  int width = std::max({textX + textW + 10, buttonsW + 20, 120});
-  int height = top + 44;
-  Window box = CreateDialog({std::string(caption), 0, 0, width, height, WS_CAPTION | WS_SYSMENU,
+  const MessageBoxLayout l =
+      LayOutMessageBox(text, caption, static_cast<int>(buttons.size()), icon.has_value());
+  Window box = CreateDialog({std::string(caption), 0, 0, l.width, l.height, WS_CAPTION | WS_SYSMENU,
                              (style & MB_TOPMOST) ? WS_EX_TOPMOST : 0u, true},
                             owner);
   if (icon) {
@@ -378,13 +471,12 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
                                          kIconWidthDu, kIconHeightDu, SS_ICON, 0});
     SetStaticImage(picture, LoadStandardIcon(*icon));
   }
-  const int textY = 10 + (top - textH) / 2;  // a short text stands beside the icon's middle
-  CreateControl(
-      box, {ControlClass::Static, -1, std::string(text), textX, textY, textW, textH, SS_LEFT, 0});
-  int x = (width - buttonsW) / 2 + 3;
+  CreateControl(box, {ControlClass::Static, -1, l.text, l.textX, l.textY, l.textWidth, l.textHeight,
+                      SS_LEFT, 0});
+  int x = (l.width - static_cast<int>(buttons.size()) * 56) / 2 + 3;
   for (auto& [id, label] : buttons) {
-    CreateControl(
-        box, {ControlClass::Button, id, label, x, top + 20, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0});
+    CreateControl(box, {ControlClass::Button, id, label, x, l.top + 20, 50, 14,
+                        BS_PUSHBUTTON | WS_TABSTOP, 0});
     x += 56;
   }
   int result = static_cast<int>(RunModal(box, MessageBoxProc));

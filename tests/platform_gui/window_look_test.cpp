@@ -1,5 +1,5 @@
-// What the windows show on the screen: titles, message-box icons and mnemonics, greyed
-// disabled buttons, menu separators and controls of zero width.
+// What the windows show on the screen: titles, message-box icons, mnemonics and sizes,
+// greyed disabled buttons, menu separators and controls of zero width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/display.h"
 #include "platform/ui.h"
 #include "tests/platform_gui/ui_fixture.h"
 
@@ -133,6 +134,106 @@ TEST_F(UiTest, MessageBoxButtonsUnderlineTheirMnemonicAndAnswerAltLetter) {
   EXPECT_EQ(answer, IDNO);
 }
 
+// A message box as it stands on the screen: its client area and its text's control in
+// screen pixels, the text it shows and the pixels of that text.
+struct BoxLayout {
+  Rect client, text;
+  std::string shownText;
+  Capture textPixels;
+};
+
+BoxLayout ShowAndMeasure(const std::string& text, const std::string& caption, uint32_t style) {
+  BoxLayout shown;
+  RunLater([&shown, caption] {
+    Window box = FindWindowByCaption(caption);
+    ASSERT_TRUE(RunUntil([&] { return IsVisible(box); }, 2000));
+    const Point origin = ClientToScreen(box, {0, 0});
+    const Rect client = GetClientRect(box);
+    shown.client = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    Window label = FindControl(box, -1);
+    shown.text = GetWindowRect(label);
+    shown.shownText = Text(label);
+    shown.textPixels = CaptureWindow(label);
+    Close(box);
+  });
+  MessageBox(kNoWindow, text, caption, style);
+  return shown;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+std::string WithoutBreaks(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
+  return text;
+}
+
+// The rows of text drawn in a capture: runs of rows with dark pixels.
+int InkLines(const Capture& shot) {
+  int lines = 0;
+  bool inLine = false;
+  for (int y = 0; y < shot.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < shot.width; ++x)
+      ink = ink || Luminance(shot.At(x, y)) < 128;
+    lines += ink && !inLine;
+    inLine = ink;
+  }
+  return lines;
+}
+
+TEST_F(UiTest, MessageBoxesFitTheirTextAndTitleOnTheScreen) {
+  // Short texts keep the size they always had.
+  struct Sized {
+    std::string text, caption;
+    uint32_t style;
+    int width, height;
+  } sized[] = {
+      {"Are you sure?", "Exit QVX", MB_YESNO | MB_ICONWARNING, 198, 104},
+      {"Images of Fisheye set\r\nSelect", "Warning", MB_YESNO, 198, 102},
+  };
+  for (const Sized& c : sized) {
+    const BoxLayout box = ShowAndMeasure(c.text, c.caption, c.style);
+    EXPECT_EQ(box.client.Width(), c.width) << c.text;
+    EXPECT_EQ(box.client.Height(), c.height) << c.text;
+  }
+
+  // Long texts wrap at blanks, and a long path where a line ends: the box stays on the
+  // screen, and every line of its text is drawn whole inside it. (The texts have no
+  // letters with dots, so that each line's pixels are one run of rows.)
+  const platform::ScreenMode screen = platform::QueryScreen();
+  std::string sentences;
+  for (int i = 0; i < 30; ++i)
+    sentences += "The set could not be read. ";
+  const std::string path = "/home/ana/sets/" + std::string(281, 'a') + ".bmp";
+  for (const std::string& text : {path + "\nName too long.", sentences}) {
+    const BoxLayout box = ShowAndMeasure(text, "Panorama not saved", MB_OK | MB_ICONWARNING);
+    EXPECT_GE(box.client.left, 0);
+    EXPECT_LE(box.client.right, screen.width);
+    EXPECT_TRUE(Inside(box.text, box.client));
+    EXPECT_EQ(WithoutBreaks(box.shownText), WithoutBreaks(text));
+    const int lines =
+        static_cast<int>(std::count(box.shownText.begin(), box.shownText.end(), '\n')) + 1;
+    EXPECT_GE(lines, 3) << box.shownText;
+    EXPECT_EQ(InkLines(box.textPixels), lines);
+    const Capture& ink = box.textPixels;
+    for (int y = 0; y < ink.height; ++y)
+      EXPECT_GE(Luminance(ink.At(ink.width - 1, y)), 128) << "a line runs out of its control";
+  }
+
+  // A longer title widens the box, up to the screen's width.
+  int lastWidth = 0;
+  for (const std::string& title :
+       {std::string("Box"), std::string("Save Logo Completed"), std::string(300, 'T')}) {
+    const BoxLayout box = ShowAndMeasure("Saved.", title, MB_OK | MB_ICONINFORMATION);
+    EXPECT_GT(box.client.Width(), lastWidth) << title;
+    EXPECT_LE(box.client.Width(), screen.width);
+    lastWidth = box.client.Width();
+  }
+}
+
 TEST_F(UiTest, AltLetterClicksTheMarkedButtonOfTheWindowOnly) {
   Window dlg = CreateDialog({"Mnemonics", 0, 0, 160, 60, WS_CAPTION | WS_SYSMENU}, kNoWindow);
   CreateControl(dlg, {ControlClass::Button, 610, "&Save", 5, 5, 40, 14, BS_PUSHBUTTON, 0});
@@ -226,8 +327,8 @@ TEST_F(UiTest, DropDownListShowsItsColoursInItsField) {
   SetFocus(focused);
   // A window manager's focus may reach the dialog first and show a list focused a moment.
   const int h = CaptureWindow(coloured).height;
-  EXPECT_TRUE(RunUntil(
-      [&] { return CaptureWindow(coloured).At(5, h / 2 - 4) == RGB(255, 255, 0); }, 2000))
+  EXPECT_TRUE(
+      RunUntil([&] { return CaptureWindow(coloured).At(5, h / 2 - 4) == RGB(255, 255, 0); }, 2000))
       << "the field left of the item's text";
   const Capture field = CaptureWindow(coloured);
   const int bluish =
