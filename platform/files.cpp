@@ -124,15 +124,24 @@ std::string CurrentFolder() {
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  while (out.size() > 1 && out.back() == '/')
-    out.pop_back();
+  std::string out = WithoutTrailingSlashes(folder);
   while (!name.empty() && name.front() == '/')
     name.remove_prefix(1);
   if (out.empty()) return std::string(name);
   if (out != "/") out += '/';
   out += name;
   return out;
+}
+
+std::string WithoutTrailingSlashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string WithOneTrailingSlash(std::string_view folder) {
+  const std::string trimmed = WithoutTrailingSlashes(folder);
+  return trimmed == "/" ? trimmed : trimmed + "/";
 }
 
 std::vector<FolderEntry> ReadFolderEntries(const std::string& folder) {

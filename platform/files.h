@@ -27,6 +27,11 @@ std::string CurrentFolder();
 
 // `folder` + '/' + `name`, with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
+// `path` without its trailing '/' ("/" stays the root).
+std::string WithoutTrailingSlashes(std::string_view path);
+// A folder as the dialogs show and keep it: without its trailing '/', then exactly one
+// ("/" stays the root; an empty text becomes "/").
+std::string WithOneTrailingSlash(std::string_view folder);
 
 // Whether `name` matches `pattern` ('*' any run, '?' one character) without regard to case.
 bool MatchPattern(std::string_view pattern, std::string_view name);

@@ -10,7 +10,6 @@
 #include "engine/state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
-#include "shell/blanks.h"
 #include "shell/gradient_button.h"
 #include "shell/logo_strip.h"
 #include "shell/main_window.h"
@@ -85,9 +84,10 @@ void ForgetLogoPicture() {
 }
 
 void BrowseLogoFolder(Window dialog) {
-  const std::string folder = BrowseForFolder(dialog, Shell.LogoFolder);
-  if (TrimBlanks(folder).empty()) return;
-  Shell.LogoFolder = FolderLabelText(folder);
+  const std::optional<std::string> folder =
+      BrowseForFolder(dialog, kFolderPickerTitle, Shell.LogoFolder);
+  if (!folder) return;
+  Shell.LogoFolder = platform::WithOneTrailingSlash(*folder);
   ListImageFiles(dialog, 1);
   Decoded.DecodedPicture.Clear();
   RepaintPane();

@@ -109,6 +109,11 @@ TEST(Folders, ProgramAndCurrentFolder) {
   EXPECT_EQ(JoinPath("/a/b/", "c"), "/a/b/c");
   EXPECT_EQ(JoinPath("/", "c"), "/c");
   EXPECT_EQ(JoinPath("a", "/c"), "a/c");
+  EXPECT_EQ(WithoutTrailingSlashes("/a/b///"), "/a/b");
+  EXPECT_EQ(WithoutTrailingSlashes("///"), "/");
+  EXPECT_EQ(WithOneTrailingSlash("/a/b"), "/a/b/");
+  EXPECT_EQ(WithOneTrailingSlash("/a/b///"), "/a/b/");
+  EXPECT_EQ(WithOneTrailingSlash("/"), "/");
 }
 
 }  // namespace
