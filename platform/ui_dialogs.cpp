@@ -148,10 +148,29 @@ bool IsFolderRow(const std::string& row) {
   return !row.empty() && row.back() == '/';
 }
 
+// The name that the name field's `text` stands for when the user typed it: without its
+// leading and trailing blanks, unless something of exactly the typed name exists (then
+// that is meant) or, in a save dialog, the name without them is another existing file:
+// taking blanks away must never turn a save onto a file that the user did not name.
+std::string TypedName(const FileBrowser& b, const std::string& text) {
+  const std::string trimmed = TrimBlanks(text);
+  if (trimmed == text || trimmed.empty()) return trimmed;
+  if (platform::ResolvePath(PathFrom(b.folder, text))) return text;
+  const platform::FileAttributes other = platform::GetFileAttributes(PathFrom(b.folder, trimmed));
+  if (b.request.save && other.exists && !other.folder) return text;
+  return trimmed;
+}
+
 // Save, Open or OK, or Enter: acts on the name field (or, from the list, on a folder row).
+// A file picked from the list stands exactly as listed, blanks and wildcards included.
 void Accept(Window dialog, FileBrowser& b) {
   const std::string row = SelectedRow(dialog);
-  const std::string typed = TrimBlanks(GetWindowText(GetDlgItem(dialog, kFileDialogName)));
+  const std::string text = GetWindowText(GetDlgItem(dialog, kFileDialogName));
+  if (!b.folders && !row.empty() && !IsFolderRow(row) && text == row) {
+    Choose(dialog, b, PathFrom(b.folder, row));
+    return;
+  }
+  const std::string typed = TypedName(b, text);
   if (IsFolderRow(row) && (typed.empty() || GetFocus() == GetDlgItem(dialog, kFileDialogList)) &&
       !b.folders) {
     if (std::optional<std::string> folder = ExistingFolder(PathFrom(b.folder, row)))
