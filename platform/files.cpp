@@ -100,9 +100,17 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Opened without blocking, so that a named pipe without a reader fails at once; whatever
+// is opened that is not a plain file is closed unwritten.
 bool WriteWithFlags(std::string_view path, int flags, const void* data, size_t size) {
-  int fd = open(WritablePath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int fd =
+      open(WritablePath(path).c_str(), flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
   bool ok = WriteAll(fd, data, size);
   return close(fd) == 0 && ok;
 }

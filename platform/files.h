@@ -68,6 +68,9 @@ bool FileExists(std::string_view path);  // a plain file, any case
 int64_t FileSize(std::string_view path);
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
+// The three writers below write plain files only: a name that stands for something else
+// (a named pipe, a device, a folder) is left alone and gives false at once, never a wait
+// for a reader.
 // Replaces the file's content (created when missing). False when it cannot be written.
 bool WriteWholeFile(std::string_view path, const void* data, size_t size);
 // Writes `data` at the start of the file (created when missing) and keeps any bytes
