@@ -143,7 +143,8 @@ bool CopyDecodedIntoLogo(const std::string& path) {
 // The picture of the selected list entry becomes the logo. A file refused from its
 // header (a size no picture has, beyond the limits, or far more than its bytes hold) or
 // from its length, one that cannot be decoded, or one too large for the memory leaves no
-// picture chosen.
+// picture chosen. A damaged picture is chosen, and the user is warned that part of it is
+// missing before it can be stamped.
 void ChooseListedPicture(Window dialog) {
   SetCursor(LoadStandardCursor(StandardCursor::Wait));
   const Window list = Item(dialog, kLogoFileList);
@@ -168,6 +169,8 @@ void ChooseListedPicture(Window dialog) {
   }
   RepaintPane();
   SetWindowText(Item(dialog, kLogoSizeLabel), LogoSizeText(Logo.LogoWidth, Logo.LogoHeight));
+  if (Decoded.Report.damaged)
+    MessageBox(dialog, DamagedLogoText(path), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -191,6 +194,10 @@ std::string LogoTooLongMessage(const std::string& path, int64_t fileBytes,
   return "The picture cannot be used as a logo:\n\"" + path + "\" is " + std::to_string(fileBytes) +
          " bytes, far more than a picture of " + std::to_string(header.width) + " x " +
          std::to_string(header.height) + " pixels takes.";
+}
+
+std::string DamagedLogoText(const std::string& path) {
+  return "\"" + path + "\" " + DecodeProblemText({.damaged = true}) + ".";
 }
 
 intptr_t LogoPreviewPaintProc(Window pane, const Message& m) {

@@ -34,6 +34,9 @@ std::string LogoRefusalMessage(const std::string& path, const DecodeReport& repo
 // its header claims can be (codecs/picture_file_bound.h).
 std::string LogoTooLongMessage(const std::string& path, int64_t fileBytes,
                                const DecodeReport& header);
+// The warning for a chosen picture that decoded but is damaged, naming its file, as the
+// set's shots and Emblemer's logos are warned of.
+std::string DamagedLogoText(const std::string& path);
 
 // The dialog's preview pane while it is open.
 struct LogoDialogData {

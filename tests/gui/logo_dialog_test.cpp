@@ -305,6 +305,28 @@ TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersOrLengthsAreNamedWithTheir
   AddLogoDialog();
 }
 
+// A band whose data end early is chosen as far as it could be read, and the user is
+// warned, by its file, before it can be stamped.
+TEST_F(LogoDialogTest, ADamagedBandIsWarnedOfWhenChosen) {
+  const std::string band = folder.File("band.jpg");
+  WritePicture(band, 3138, 322, kBandRed);
+  ASSERT_GT(std::filesystem::file_size(band), 9000u);
+  std::filesystem::resize_file(band, 9000);
+  WithWindow(Caption(), [&](Window dialog) {
+    AnswerNextMessageBox(IDOK);
+    PickName(dialog, "band.jpg");
+    ASSERT_EQ(MessageBoxesShown().size(), 1u);
+    EXPECT_EQ(MessageBoxesShown().back(),
+              "Warning|\"" + band +
+                  "\" is damaged: its picture data end early or are broken, so part of the "
+                  "picture is missing.|48");
+    EXPECT_EQ(Logo.LogoWidth, 3138);
+    EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image : 3138x322");
+    Click(FindControl(dialog, kLogoExitButton));
+  });
+  AddLogoDialog();
+}
+
 // A logo the memory cannot hold: the user is told so, by file and size, and the
 // program goes on with the panorama and the band it had. The dialog runs in a child
 // process under an address-space limit that lets the picture be decoded but not copied
