@@ -3,6 +3,7 @@
 // list box filled with N names alone. Target: 50,000 names listed in under 0.2 s. Needs a
 // display (xvfb-run). Arg: N.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/ui.h"
 #include "shell/logo_dialog.h"
 #include "shell/set_dialog.h"
@@ -48,8 +48,14 @@ struct PictureFolders {
     std::filesystem::create_directories(folder, error);
     if (error) return std::string();
     made.push_back(folder);
-    for (const std::string& name : ShuffledNames(count))
-      if (!platform::WriteWholeFile(platform::JoinPath(folder, name), "", 0)) return std::string();
+    // Plain file calls: the program's case-blind writers would look through the growing
+    // folder for every new name.
+    for (const std::string& name : ShuffledNames(count)) {
+      const int fd =
+          open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) return std::string();
+      close(fd);
+    }
     return folder;
   }
   std::vector<std::string> made;

@@ -37,6 +37,29 @@ std::string ResolveTarget(const std::string& path) {
   return target;
 }
 
+// What a file-system entry of `mode` is, for a message; empty for a regular file.
+std::string KindOfEntry(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+// Why `target` (what `path` names, through its links) cannot be replaced by a file, or
+// empty text when it is a regular file or does not exist.
+std::string NotAFileReason(const std::string& path, const std::string& target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0) return "";
+  const std::string kind = KindOfEntry(st.st_mode);
+  if (kind.empty()) return "";
+  const std::string what = path == target ? "\"" + path + "\" is " + kind
+                                          : "\"" + path + "\" leads to \"" + target + "\", " + kind;
+  return what + ", not a file: it is left as it is and nothing was written.";
+}
+
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
   const uint8_t* p = bytes.data();
   size_t left = bytes.size();
@@ -123,6 +146,8 @@ FileWriteResult ReplaceFileContents(const std::string& path,
   const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) return {false, "\"" + path + "\" names a folder, not a file."};
+  if (const std::string reason = NotAFileReason(path, target); !reason.empty())
+    return {false, reason};
 
   // A hidden name beside the target, unused by anyone else (O_EXCL). It is registered for
   // removal before it exists, so that SIGINT, SIGTERM or SIGHUP never leave it behind.

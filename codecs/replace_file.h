@@ -6,8 +6,10 @@
 // SIGTERM or SIGHUP ends the program during the write; the new files that processes killed
 // outright (SIGKILL, a power cut) left in a folder are cleared by the next write into that
 // folder. A target that is a symbolic link keeps the link: the file it points to is
-// replaced. A replaced file keeps its permission bits, but it is a new file: hard links to
-// the old one and its owner are not kept.
+// replaced. A target that exists and is no regular file (a folder, a named pipe, a
+// device, a socket, or a link to one) is refused before anything is written, and stays.
+// A replaced file keeps its permission bits, but it is a new file: hard links to the old
+// one and its owner are not kept.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/blanks.h"
 #include "converter/converter_state.h"
 #include "converter/logo_band.h"
 #include "converter/logo_source.h"
 #include "dialog_helpers/button_gradient.h"
-#include "dialog_helpers/folder_picker.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/sound.h"
@@ -22,23 +22,10 @@ constexpr uint32_t kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255), kBlue = R
 constexpr uint32_t kDialogBackground = RGB(85, 85, 85);
 constexpr uint32_t kLabelBackground = RGB(192, 192, 192);
 
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string LowerAscii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
-}
-
-// A folder with exactly one trailing '/'.
-std::string WithOneSlash(std::string folder) {
-  while (!folder.empty() && folder.back() == '/')
-    folder.pop_back();
-  return folder + "/";
 }
 
 std::string SelectedName(Window dialog) {
@@ -150,9 +137,9 @@ void FillImageList(Window dialog) {
 std::string BrowseImageFolder(Window dialog) {
   const std::string start =
       Converter.ImageFolder.empty() ? platform::CurrentFolder() : Converter.ImageFolder;
-  const std::string chosen = BrowseForFolder(dialog, start, "Select Folder");
-  if (chosen.empty()) return std::string();
-  Converter.ImageFolder = WithOneSlash(chosen);
+  const std::optional<std::string> chosen = BrowseForFolder(dialog, "Select Folder", start);
+  if (!chosen) return std::string();
+  Converter.ImageFolder = platform::WithOneTrailingSlash(*chosen);
   FillImageList(dialog);
   return Converter.ImageFolder;
 }
@@ -268,7 +255,7 @@ int32_t EMBLEMER(int32_t first, uint32_t guard) {
     return 0;
   }
   Converter.HandCursor = LoadCursorResource("h_point");
-  Converter.ImageFolder = WithOneSlash(platform::CurrentFolder());
+  Converter.ImageFolder = platform::WithOneTrailingSlash(platform::CurrentFolder());
   const Window dialog = BuildConverterDialog();
   FillImageList(dialog);
   const std::string first_name = SelectedName(dialog);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/decode.h"
+#include "codecs/picture_file_bound.h"
 #include "converter/converter_state.h"
 #include "converter/logo_band.h"
 #include "platform/files.h"
@@ -12,6 +13,9 @@
 namespace qvx {
 
 namespace {
+
+// The most bytes a logo's file may hold: those of a 500 x 500 picture.
+constexpr int64_t kMostLogoFileBytes = MostPictureFileBytes(kLogoSide, kLogoSide);
 
 // The size that "Convert" refuses, given to every refused picture.
 constexpr int32_t kRefusedSide = 480;
@@ -31,21 +35,28 @@ std::string RefusalText(const std::string& name, const DecodeReport& report) {
   return " " + name + " " + DecodeProblemText(report);
 }
 
-// Reads and decodes the file at `path` into the source buffer; false with the cause in
-// `report` when it is refused.
-bool ReadIntoSource(const std::string& path, DecodeReport& report) {
-  if (!PictureHeaderAcceptable(path, report)) return false;
+// Reads and decodes the file `name` at `path` into the source buffer. Returns empty text,
+// or the size label's text when the file is refused: from its header, or from its length
+// before it is read, so that no file larger than a logo's can be is read whole.
+std::string ReadIntoSource(const std::string& path, const std::string& name, DecodeReport& report) {
+  if (!PictureHeaderAcceptable(path, report)) return RefusalText(name, report);
+  const int64_t fileBytes = platform::FileSize(path);
+  if (fileBytes > kMostLogoFileBytes) {
+    // A header that gave no size is no picture's.
+    if (report.width <= 0) return RefusalText(name, {.problem = DecodeProblem::NotAPicture});
+    return " " + name + " is too large to be a logo: " + std::to_string(fileBytes) + " bytes";
+  }
   try {
     const std::optional<std::vector<uint8_t>> bytes = platform::ReadWholeFile(path);
-    if (!bytes) {
-      report = {.problem = DecodeProblem::Unreadable};
-      return false;
+    if (!bytes) return RefusalText(name, {.problem = DecodeProblem::Unreadable});
+    if (!LoadPictureIntoBuffer(*bytes, Converter.LogoSourceBuffer, Converter.SourceWidth,
+                               Converter.SourceHeight, report)) {
+      return RefusalText(name, report);
     }
-    return LoadPictureIntoBuffer(*bytes, Converter.LogoSourceBuffer, Converter.SourceWidth,
-                                 Converter.SourceHeight, report);
+    return "";
   } catch (const std::bad_alloc&) {
     report.problem = DecodeProblem::OutOfMemory;
-    return false;
+    return RefusalText(name, report);
   }
 }
 
@@ -85,10 +96,9 @@ std::string LoadLogoSource(const std::string& folder, const std::string& name) {
   const std::string joined = platform::JoinPath(folder, name);
   const std::string path = platform::ResolvePath(joined).value_or(joined);
   DecodeReport report;
-  std::string message;
-  if (!ReadIntoSource(path, report)) {
+  std::string message = ReadIntoSource(path, name, report);
+  if (!message.empty()) {
     Refuse();
-    message = RefusalText(name, report);
   } else {
     message = SizeTest();
     Converter.SourceDamaged = message.empty() && report.damaged;

@@ -32,11 +32,14 @@ std::string SizeTest();
 // buffer, runs the size test and refreshes the preview's bitmap header. The file's header
 // is checked first (PictureHeaderAcceptable, codecs/decode.h): a size no picture has,
 // beyond the limits or far more than the file holds is refused before anything is
-// decoded. Returns the text for the size label: empty for a usable picture, the size
+// decoded. So is, before it is read, a file longer than a 500 x 500 picture's can be
+// (MostPictureFileBytes): as no picture when its header gives no size, else as too large
+// to be a logo. Returns the text for the size label: empty for a usable picture, the size
 // message, " Cannot read the image: <name>" for a file that cannot be read or is no
-// picture, or " <name> " and the cause for any other refusal (not enough memory, the
-// header's size). A refused picture is refused as a wrong size is. A usable picture whose
-// data end early is kept with Converter.SourceDamaged set.
+// picture, " <name> is too large to be a logo: <bytes> bytes", or " <name> " and the cause
+// for any other refusal (not enough memory, the header's size). A refused picture is
+// refused as a wrong size is. A usable picture whose data end early is kept with
+// Converter.SourceDamaged set.
 std::string LoadLogoSource(const std::string& folder, const std::string& name);
 
 // The warning for a damaged source picture, naming its file, as the stitcher gives it

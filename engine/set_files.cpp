@@ -10,13 +10,6 @@
 
 namespace qvx {
 
-std::string TrimBlanks(const std::string& name) {
-  const size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = name.find_last_not_of(' ');
-  return name.substr(first, last - first + 1);
-}
-
 void RefuseSetFile(const std::string& name, const std::string& reason) {
   TheHost().ShowMessage("Warning",
                         "The fisheye set cannot be loaded:\n\"" + name + "\" " + reason + ".");

@@ -8,13 +8,11 @@
 
 #include <string>
 
+#include "base/blanks.h"
 #include "base/pixel_image.h"
 #include "codecs/decoded_picture.h"
 
 namespace qvx {
-
-// The name with the blanks at both ends removed.
-std::string TrimBlanks(const std::string& name);
 
 // Decodes the file `name` (already trimmed) into `Decoded` by the program's choice of
 // decoder; a shot that the circle detection kept for this file, while the file is

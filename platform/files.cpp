@@ -100,9 +100,17 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// Opened without blocking, so that a named pipe without a reader fails at once; whatever
+// is opened that is not a plain file is closed unwritten.
 bool WriteWithFlags(std::string_view path, int flags, const void* data, size_t size) {
-  int fd = open(WritablePath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int fd =
+      open(WritablePath(path).c_str(), flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
   bool ok = WriteAll(fd, data, size);
   return close(fd) == 0 && ok;
 }
@@ -124,15 +132,24 @@ std::string CurrentFolder() {
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string out(folder);
-  while (out.size() > 1 && out.back() == '/')
-    out.pop_back();
+  std::string out = WithoutTrailingSlashes(folder);
   while (!name.empty() && name.front() == '/')
     name.remove_prefix(1);
   if (out.empty()) return std::string(name);
   if (out != "/") out += '/';
   out += name;
   return out;
+}
+
+std::string WithoutTrailingSlashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string WithOneTrailingSlash(std::string_view folder) {
+  const std::string trimmed = WithoutTrailingSlashes(folder);
+  return trimmed == "/" ? trimmed : trimmed + "/";
 }
 
 std::vector<FolderEntry> ReadFolderEntries(const std::string& folder) {

@@ -27,6 +27,11 @@ std::string CurrentFolder();
 
 // `folder` + '/' + `name`, with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
+// `path` without its trailing '/' ("/" stays the root).
+std::string WithoutTrailingSlashes(std::string_view path);
+// A folder as the dialogs show and keep it: without its trailing '/', then exactly one
+// ("/" stays the root; an empty text becomes "/").
+std::string WithOneTrailingSlash(std::string_view folder);
 
 // Whether `name` matches `pattern` ('*' any run, '?' one character) without regard to case.
 bool MatchPattern(std::string_view pattern, std::string_view name);
@@ -63,6 +68,9 @@ bool FileExists(std::string_view path);  // a plain file, any case
 int64_t FileSize(std::string_view path);
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(std::string_view path);
+// The three writers below write plain files only: a name that stands for something else
+// (a named pipe, a device, a folder) is left alone and gives false at once, never a wait
+// for a reader.
 // Replaces the file's content (created when missing). False when it cannot be written.
 bool WriteWholeFile(std::string_view path, const void* data, size_t size);
 // Writes `data` at the start of the file (created when missing) and keeps any bytes

@@ -468,8 +468,10 @@ struct FileDialogRequest {
 // path as it stands, any other relative to the folder shown; a name holding '*' or '?'
 // lists what it matches and the dialog stays open, a folder's name opens that folder.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
-// A folder picker starting at (and preselecting) `startFolder`; the chosen folder
-// without a trailing '/', or nothing when cancelled.
+// A folder picker starting at (and preselecting) `startFolder`, its trailing '/' not
+// counted; the chosen folder without a trailing '/', or nothing when cancelled. The
+// stitcher's dialogs and the converter's keep the choice with one trailing '/'
+// (platform::WithOneTrailingSlash).
 std::optional<std::string> BrowseForFolder(Window owner, std::string_view title,
                                            std::string_view startFolder);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/blanks.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
@@ -157,12 +158,6 @@ intptr_t MessageBoxProc(Window window, const Message& m) {
 
 constexpr int kBrowserWidth = 300, kBrowserHeight = 184;
 
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  return path;
-}
-
 FileBrowser* BrowserOf(Window dialog) {
   auto it = ui_state.fileBrowsers.find(static_cast<uint32_t>(dialog));
   return it == ui_state.fileBrowsers.end() ? nullptr : &it->second;
@@ -175,12 +170,6 @@ std::string CaptionOf(const FileBrowser& b) {
 
 bool HasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The absolute path that `typed` names from `folder`: "." and ".." taken out, no trailing
@@ -217,7 +206,7 @@ std::string ParentOf(const std::string& path) {
 std::optional<std::string> ExistingFolder(const std::string& path) {
   std::optional<std::string> resolved = platform::ResolvePath(path);
   if (!resolved || !platform::GetFileAttributes(*resolved).folder) return std::nullopt;
-  return WithoutTrailingSlashes(*resolved);
+  return platform::WithoutTrailingSlashes(*resolved);
 }
 
 void ListFolder(Window dialog, const FileBrowser& b) {
@@ -263,10 +252,29 @@ bool IsFolderRow(const std::string& row) {
   return !row.empty() && row.back() == '/';
 }
 
+// The name that the name field's `text` stands for when the user typed it: without its
+// leading and trailing blanks, unless something of exactly the typed name exists (then
+// that is meant) or, in a save dialog, the name without them is another existing file:
+// taking blanks away must never turn a save onto a file that the user did not name.
+std::string TypedName(const FileBrowser& b, const std::string& text) {
+  const std::string trimmed = TrimBlanks(text);
+  if (trimmed == text || trimmed.empty()) return trimmed;
+  if (platform::ResolvePath(PathFrom(b.folder, text))) return text;
+  const platform::FileAttributes other = platform::GetFileAttributes(PathFrom(b.folder, trimmed));
+  if (b.request.save && other.exists && !other.folder) return text;
+  return trimmed;
+}
+
 // Save, Open or OK, or Enter: acts on the name field (or, from the list, on a folder row).
+// A file picked from the list stands exactly as listed, blanks and wildcards included.
 void Accept(Window dialog, FileBrowser& b) {
   const std::string row = SelectedRow(dialog);
-  const std::string typed = Trimmed(GetWindowText(GetDlgItem(dialog, kFileDialogName)));
+  const std::string text = GetWindowText(GetDlgItem(dialog, kFileDialogName));
+  if (!b.folders && !row.empty() && !IsFolderRow(row) && text == row) {
+    Choose(dialog, b, PathFrom(b.folder, row));
+    return;
+  }
+  const std::string typed = TypedName(b, text);
   if (IsFolderRow(row) && (typed.empty() || GetFocus() == GetDlgItem(dialog, kFileDialogList)) &&
       !b.folders) {
     if (std::optional<std::string> folder = ExistingFolder(PathFrom(b.folder, row)))
@@ -515,18 +523,19 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {
 std::optional<std::string> BrowseForFolder(Window owner, std::string_view title,
                                            std::string_view startFolder) {
   Script& script = ui_state.script;
-  script.folderRequests.push_back(std::string(title) + "|" + std::string(startFolder));
+  const std::string start = platform::WithoutTrailingSlashes(startFolder);
+  script.folderRequests.push_back(std::string(title) + "|" + start);
   if (!script.folderAnswers.empty()) {
     std::optional<std::string> answer = script.folderAnswers.front();
     script.folderAnswers.pop_front();
-    if (answer) return WithoutTrailingSlashes(*answer);
+    if (answer) return platform::WithoutTrailingSlashes(*answer);
     return std::nullopt;
   }
   FileBrowser b;
   b.request.owner = owner;
   b.request.title = std::string(title);
   b.folders = true;
-  b.folder = StartFolder(startFolder);
+  b.folder = StartFolder(start);
   return RunBrowser(std::move(b));
 }
 

@@ -5,12 +5,12 @@
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
+#include "codecs/picture_file_bound.h"
 #include "engine/compose.h"
 #include "engine/host.h"
 #include "engine/state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
-#include "shell/blanks.h"
 #include "shell/gradient_button.h"
 #include "shell/logo_strip.h"
 #include "shell/main_window.h"
@@ -85,20 +85,39 @@ void ForgetLogoPicture() {
 }
 
 void BrowseLogoFolder(Window dialog) {
-  const std::string folder = BrowseForFolder(dialog, Shell.LogoFolder);
-  if (TrimBlanks(folder).empty()) return;
-  Shell.LogoFolder = FolderLabelText(folder);
+  const std::optional<std::string> folder =
+      BrowseForFolder(dialog, kFolderPickerTitle, Shell.LogoFolder);
+  if (!folder) return;
+  Shell.LogoFolder = platform::WithOneTrailingSlash(*folder);
   ListImageFiles(dialog, 1);
   Decoded.DecodedPicture.Clear();
   RepaintPane();
 }
 
-// A file refused as a logo: no picture is chosen, and a message names the file and why.
-void RefuseLogoPicture(Window dialog, const std::string& path, const DecodeReport& report) {
+// A file refused as a logo: no picture is chosen, the size label says `sizeText` and a
+// message names the file and why.
+void RefuseLogoPicture(Window dialog, const std::string& sizeText, const std::string& message) {
   ForgetLogoPicture();
   RepaintPane();
-  SetWindowText(Item(dialog, kLogoSizeLabel), LogoRefusedText(report));
-  MessageBox(dialog, LogoRefusalMessage(path, report), "Add a logo", MB_OK | MB_ICONWARNING);
+  SetWindowText(Item(dialog, kLogoSizeLabel), sizeText);
+  MessageBox(dialog, message, "Add a logo", MB_OK | MB_ICONWARNING);
+}
+void RefuseLogoPicture(Window dialog, const std::string& path, const DecodeReport& report) {
+  RefuseLogoPicture(dialog, LogoRefusedText(report), LogoRefusalMessage(path, report));
+}
+
+// Whether the file at `path`, whose header was read into `header`, may be read whole: not
+// when it is longer than a picture of the header's size can be (MostPictureFileBytes);
+// then it is refused, as no picture when its header gave no size.
+bool LengthFitsHeader(Window dialog, const std::string& path, const DecodeReport& header) {
+  const int64_t fileBytes = platform::FileSize(path);
+  if (fileBytes <= MostPictureFileBytes(header.width, header.height)) return true;
+  if (header.width <= 0) {
+    RefuseLogoPicture(dialog, path, {.problem = DecodeProblem::NotAPicture});
+  } else {
+    RefuseLogoPicture(dialog, kLogoNoSizeText, LogoTooLongMessage(path, fileBytes, header));
+  }
+  return false;
 }
 
 // The decoded picture's cells as LogoPicture; false when the memory cannot be had (the
@@ -122,15 +141,22 @@ bool CopyDecodedIntoLogo(const std::string& path) {
 }
 
 // The picture of the selected list entry becomes the logo. A file refused from its
-// header (a size no picture has, beyond the limits, or far more than its bytes hold), one
-// that cannot be decoded, or one too large for the memory leaves no picture chosen.
+// header (a size no picture has, beyond the limits, or far more than its bytes hold) or
+// from its length, one that cannot be decoded, or one too large for the memory leaves no
+// picture chosen. A damaged picture is chosen, and the user is warned that part of it is
+// missing before it can be stamped.
 void ChooseListedPicture(Window dialog) {
   SetCursor(LoadStandardCursor(StandardCursor::Wait));
   const Window list = Item(dialog, kLogoFileList);
   const std::string name = GetItemText(list, GetCurSel(list));
   const std::string path = OnDiskPath(Shell.LogoFolder + name);
   if (name.empty() || !platform::FileExists(path)) return;
-  if (!PictureHeaderAcceptable(path, Decoded.Report) || !DecodePictureFile(path)) {
+  if (!PictureHeaderAcceptable(path, Decoded.Report)) {
+    RefuseLogoPicture(dialog, path, Decoded.Report);
+    return;
+  }
+  if (!LengthFitsHeader(dialog, path, Decoded.Report)) return;
+  if (!DecodePictureFile(path)) {
     RefuseLogoPicture(dialog, path, Decoded.Report);
     return;
   }
@@ -143,6 +169,8 @@ void ChooseListedPicture(Window dialog) {
   }
   RepaintPane();
   SetWindowText(Item(dialog, kLogoSizeLabel), LogoSizeText(Logo.LogoWidth, Logo.LogoHeight));
+  if (Decoded.Report.damaged)
+    MessageBox(dialog, DamagedLogoText(path), "Warning", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -159,6 +187,17 @@ std::string LogoRefusalMessage(const std::string& path, const DecodeReport& repo
   const std::string cause = DecodeProblemText(report);
   return "The picture cannot be used as a logo:\n\"" + path + "\" " +
          (cause.empty() ? "cannot be read as a picture" : cause) + ".";
+}
+
+std::string LogoTooLongMessage(const std::string& path, int64_t fileBytes,
+                               const DecodeReport& header) {
+  return "The picture cannot be used as a logo:\n\"" + path + "\" is " + std::to_string(fileBytes) +
+         " bytes, far more than a picture of " + std::to_string(header.width) + " x " +
+         std::to_string(header.height) + " pixels takes.";
+}
+
+std::string DamagedLogoText(const std::string& path) {
+  return "\"" + path + "\" " + DecodeProblemText({.damaged = true}) + ".";
 }
 
 intptr_t LogoPreviewPaintProc(Window pane, const Message& m) {

@@ -30,6 +30,13 @@ inline constexpr const char* kLogoNoSizeText = "Size of Image :";
 std::string LogoRefusedText(const DecodeReport& report);
 // The message for a refused file: its path and the cause the decoding report gives.
 std::string LogoRefusalMessage(const std::string& path, const DecodeReport& report);
+// The message for a file refused before it is read, longer than a picture of the size
+// its header claims can be (codecs/picture_file_bound.h).
+std::string LogoTooLongMessage(const std::string& path, int64_t fileBytes,
+                               const DecodeReport& header);
+// The warning for a chosen picture that decoded but is damaged, naming its file, as the
+// set's shots and Emblemer's logos are warned of.
+std::string DamagedLogoText(const std::string& path);
 
 // The dialog's preview pane while it is open.
 struct LogoDialogData {

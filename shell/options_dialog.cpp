@@ -268,9 +268,10 @@ void ReadFolderField(Window dialog, int id, char (&field)[kSettingsTextSize]) {
 // A folder picker for a folder field, starting in the current folder. A cancelled picker
 // leaves the field as it was.
 void BrowseIntoField(Window dialog, int id) {
-  const std::string folder = BrowseForFolder(dialog, platform::CurrentFolder());
-  if (folder.empty()) return;
-  SetWindowText(Item(dialog, id), folder);
+  const std::optional<std::string> folder =
+      BrowseForFolder(dialog, kFolderPickerTitle, platform::CurrentFolder());
+  if (!folder) return;
+  SetWindowText(Item(dialog, id), platform::WithOneTrailingSlash(*folder));
 }
 
 }  // namespace

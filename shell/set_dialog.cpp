@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/blanks.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/set_memory.h"
@@ -10,7 +11,6 @@
 #include "engine/state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
-#include "shell/blanks.h"
 #include "shell/main_window.h"
 #include "shell/set_names.h"
 #include "shell/set_preview.h"
@@ -66,8 +66,9 @@ Window BuildSetDialog() {
                      uint32_t style, uint32_t exStyle = 0) {
     return CreateControl(dialog, {cls, id, text, x, y, w, h, style, exStyle});
   };
-  SetColours(control(ControlClass::Static, kSetFolderLabel, FolderLabelText(Shell.FisheyeFolder),
-                     50, 5, 245, 12, SS_LEFT, WS_EX_CLIENTEDGE),
+  SetColours(control(ControlClass::Static, kSetFolderLabel,
+                     platform::WithOneTrailingSlash(Shell.FisheyeFolder), 50, 5, 245, 12, SS_LEFT,
+                     WS_EX_CLIENTEDGE),
              kBlue, kFieldBackground);
   control(ControlClass::Button, kSetBrowseButton, "Browse...", 5, 6, 45, 12, BS_OWNERDRAW,
           WS_EX_STATICEDGE);
@@ -143,9 +144,10 @@ void RepaintPane() {
 }
 
 void Browse(Window dialog) {
-  const std::string folder = BrowseForFolder(dialog, Shell.FisheyeFolder);
-  if (TrimBlanks(folder).empty()) return;
-  Shell.FisheyeFolder = folder;
+  const std::optional<std::string> folder =
+      BrowseForFolder(dialog, kFolderPickerTitle, Shell.FisheyeFolder);
+  if (!folder) return;
+  Shell.FisheyeFolder = platform::WithOneTrailingSlash(*folder);
   SetDialog.LastListIndex = 0;
   ListImageFiles(dialog, 0);
   Decoded.DecodedPicture.Clear();
@@ -235,7 +237,7 @@ void ListImageFiles(Window dialog, int forLogo) {
   ResetContent(list);
   const bool forSet = forLogo == 0;
   const std::string& folder = forSet ? Shell.FisheyeFolder : Shell.LogoFolder;
-  if (forSet) SetWindowText(Item(dialog, kSetFolderLabel), FolderLabelText(folder));
+  if (forSet) SetWindowText(Item(dialog, kSetFolderLabel), platform::WithOneTrailingSlash(folder));
   AddStrings(list, ListedImageNames(folder, forSet));
 }
 
@@ -255,8 +257,8 @@ void UpdateSetPreview(Window dialog) {
   if (decoded && Settings.FisheyeMode == 1) RotatePreviewImage();
   RepaintPane();
   SetWindowText(Item(dialog, kSetSizeLabel),
-                decoded       ? "Size of Fisheye: " + std::to_string(Decoded.DecodedWidth) + "x" +
-                                    std::to_string(Decoded.DecodedHeight)
+                decoded ? "Size of Fisheye: " + std::to_string(Decoded.DecodedWidth) + "x" +
+                              std::to_string(Decoded.DecodedHeight)
                 : outOfMemory ? kPreviewOutOfMemoryText
                               : std::string());
   SetDialog.LastListIndex = GetCurSel(Item(dialog, kSetFileList)) + 1;

@@ -27,7 +27,7 @@ bool IsSetFileName(std::string_view name) {
 }
 
 std::vector<std::string> ListedImageNames(std::string_view folder, bool forSet) {
-  const std::string where = FolderWithoutTrailingSlash(folder);
+  const std::string where = platform::WithoutTrailingSlashes(folder);
   std::vector<std::string> names;
   for (const char* pattern : {"*.jpg", "*.tif"}) {
     for (std::string& name : platform::ListFiles(where, pattern)) {
@@ -37,22 +37,9 @@ std::vector<std::string> ListedImageNames(std::string_view folder, bool forSet) 
   return names;
 }
 
-std::string FolderWithoutTrailingSlash(std::string_view folder) {
-  size_t end = folder.size();
-  while (end > 1 && folder[end - 1] == '/')
-    --end;
-  return std::string(folder.substr(0, end));
-}
-
-std::string FolderLabelText(std::string_view folder) {
-  const std::string trimmed = FolderWithoutTrailingSlash(folder);
-  return trimmed == "/" ? trimmed : trimmed + "/";
-}
-
 std::string SetFilePath(std::string_view folder, std::string_view name) {
-  const std::string trimmed = FolderWithoutTrailingSlash(folder);
-  if (trimmed.empty()) return std::string(name);
-  return platform::JoinPath(trimmed, name);
+  if (folder.empty()) return std::string(name);
+  return platform::JoinPath(folder, name);
 }
 
 std::string OnDiskPath(const std::string& path) {

@@ -22,10 +22,6 @@ bool IsSetFileName(std::string_view name);
 // folder; a missing folder gives no names.
 std::vector<std::string> ListedImageNames(std::string_view folder, bool forSet);
 
-// The folder without its trailing '/' ("/" stays the root).
-std::string FolderWithoutTrailingSlash(std::string_view folder);
-// The folder as the dialogs show it: without trailing '/', then exactly one '/'.
-std::string FolderLabelText(std::string_view folder);
 // The path of `name` in `folder`; an empty folder leaves the name alone (the current
 // folder).
 std::string SetFilePath(std::string_view folder, std::string_view name);

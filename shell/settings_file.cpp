@@ -5,13 +5,13 @@
 #include <span>
 #include <vector>
 
+#include "base/blanks.h"
 #include "base/rounding.h"
 #include "codecs/replace_file.h"
 #include "engine/host.h"
 #include "engine/settings_record.h"
 #include "engine/state.h"
 #include "platform/files.h"
-#include "shell/blanks.h"
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "shell/ui_services.h"

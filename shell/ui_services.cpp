@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/blanks.h"
 #include "engine/host.h"
 #include "engine/panorama_save.h"
 #include "engine/settings_record.h"
 #include "platform/files.h"
 #include "platform/sound.h"
-#include "shell/blanks.h"
 #include "shell/main_window.h"
 #include "shell/shell_state.h"
 #include "shell/viewer.h"

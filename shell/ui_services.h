@@ -1,7 +1,7 @@
 // Small services of the user interface that many windows share: sounds from the
 // program's resources, tooltips, the file dialogs and the "&Save" command's choice of
-// writer. The folder picker and the colour ramps of owner-drawn buttons, which the logo
-// converter shares, come from dialog_helpers/.
+// writer. The colour ramps of owner-drawn buttons, which the logo converter shares, come
+// from dialog_helpers/.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dialog_helpers/button_gradient.h"
-#include "dialog_helpers/folder_picker.h"
 #include "platform/canvas.h"
 #include "platform/ui.h"
 
@@ -21,6 +20,9 @@ namespace qvx {
 // plays nothing and stops the sound still playing.
 void PlayResourceSound(const std::string& name, const std::string& type);
 void PlayResourceSoundSync(const std::string& name, const std::string& type);
+
+// The title of the stitcher's folder pickers.
+inline constexpr char kFolderPickerTitle[] = "Select DIR";
 
 // Registers a tooltip for a control, unless Settings.TooltipsOn is 0 at this moment
 // (switching tooltips on later does not bring it back).

@@ -72,6 +72,29 @@ std::vector<std::string> Temporaries(const std::string& folder) {
   return names;
 }
 
+// A named pipe and a link to a device bear the target's name: the save is refused with
+// the cause, and both stay as they were.
+TEST(ReplaceFile, RefusesATargetThatIsNoFile) {
+  const test::ScratchFolder folder;
+  const std::string pipe = folder.File("pipe.jpg"), device = folder.File("null.jpg");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", device);
+  const struct {
+    std::string path, cause;
+  } cases[] = {
+      {pipe, "\"" + pipe + "\" is a named pipe, not a file"},
+      {device, "\"" + device + "\" leads to \"/dev/null\", a character device, not a file"},
+  };
+  for (const auto& c : cases) {
+    const FileWriteResult result = Write(c.path, {1, 2}, {3});
+    EXPECT_FALSE(result.ok) << c.path;
+    EXPECT_EQ(result.reason.rfind(c.cause, 0), 0u) << result.reason;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
+  EXPECT_TRUE(Temporaries(folder.Path()).empty());
+}
+
 // A save stopped by SIGINT, SIGTERM or SIGHUP: the program ends by that signal, the new
 // file goes with it, and the old file is untouched.
 TEST(ReplaceFile, TemporaryFileGoesWhenASignalEndsTheSave) {

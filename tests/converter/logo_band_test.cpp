@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +106,20 @@ TEST_F(LogoBandTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   EXPECT_FALSE(result.Ok());
   EXPECT_FALSE(result.reason.empty());
   EXPECT_FALSE(platform::FileExists(path));
+
+  // A named pipe or a link to a device under the band's name stays, and the reason says
+  // what it is.
+  const std::string pipe = folder.File("pipe.jpg"), device = folder.File("null.jpg");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", device);
+  for (const auto& [file, cause] : {std::pair{pipe, "is a named pipe, not a file"},
+                                    std::pair{device, "a character device, not a file"}}) {
+    const JpegResult refused = ConvertSourceToBandFile(file);
+    EXPECT_FALSE(refused.Ok()) << file;
+    EXPECT_NE(refused.reason.find(cause), std::string::npos) << refused.reason;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
 }
 
 // A picture of random colours, and a destination pre-filled with a marker so that

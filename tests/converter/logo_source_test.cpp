@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,31 @@ TEST_F(LogoSourceTest, RefusalsOtherThanAnUnreadableFileNameTheirCause) {
       {"minus.jpg", " minus.jpg claims a size of -100 x 3 pixels, which no picture can have"},
   };
   for (const Case& c : cases) {
+    WriteFile(folder.File("good.jpg"), UniformLogoJpeg(500, 500, 0x00FF0000));
+    ASSERT_EQ(LoadLogoSource(folder.Path(), "good.jpg"), "");
+    EXPECT_EQ(LoadLogoSource(folder.Path(), c.name), c.message);
+    EXPECT_EQ(Converter.SourceWidth, 480) << c.name;
+    EXPECT_TRUE(BufferIsZero()) << c.name;
+  }
+}
+
+// A file longer than a logo's can be is refused from its length, unread: a sparse 3 GB
+// file (once 8 seconds and 4 GB of memory, then "Cannot read the image") as no picture,
+// and a logo followed by as much as no picture, as too large to be a logo.
+TEST_F(LogoSourceTest, AFileLongerThanALogosIsRefusedUnread) {
+  constexpr uintmax_t kLength = uintmax_t{3} << 30;
+  WriteFile(folder.File("sparse.jpg"), {});
+  WriteFile(folder.File("tail.jpg"), UniformLogoJpeg(500, 500, 0x00FF0000));
+  for (const char* name : {"sparse.jpg", "tail.jpg"})
+    std::filesystem::resize_file(folder.File(name), kLength);
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"sparse.jpg", " Cannot read the image: sparse.jpg"},
+      {"tail.jpg", " tail.jpg is too large to be a logo: " + std::to_string(kLength) + " bytes"},
+  };
+  for (const auto& c : cases) {
     WriteFile(folder.File("good.jpg"), UniformLogoJpeg(500, 500, 0x00FF0000));
     ASSERT_EQ(LoadLogoSource(folder.Path(), "good.jpg"), "");
     EXPECT_EQ(LoadLogoSource(folder.Path(), c.name), c.message);

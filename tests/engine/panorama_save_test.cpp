@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -186,6 +187,27 @@ TEST_F(PanoramaSave, UnwritableFolderIsReported) {
     EXPECT_EQ(w.save(file), 0) << w.name;
     ExpectReportedFailure(host, file, w.name);
   }
+}
+
+// A named pipe or a link to a device under the chosen name is not replaced by the
+// panorama: the user is told what it is.
+TEST_F(PanoramaSave, APipeOrADeviceUnderTheNameIsLeftAndReported) {
+  MakePanorama(16, 8);
+  const std::string pipe = folder.File("pipe.out"), device = folder.File("null.out");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/null", device);
+  for (const NamedWriter& w : kWriters) {
+    for (const auto& [file, cause] : {std::pair{pipe, "is a named pipe, not a file"},
+                                      std::pair{device, "a character device, not a file"}}) {
+      host.Clear();
+      host.busyAtCall.clear();
+      EXPECT_EQ(w.save(file), 0) << w.name;
+      ExpectReportedFailure(host, file, w.name);
+      EXPECT_NE(host.calls[0].find(cause), std::string::npos) << host.calls[0];
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
 }
 
 TEST_F(PanoramaSave, NoPanoramaIsReported) {

@@ -255,23 +255,34 @@ TEST_F(LogoDialogTest, ThePaneStretchesABandAndRefusesPicturesNotTwiceAsWideAsTa
   EXPECT_TRUE(Logo.LogoStrip.empty()) << "nothing chosen, nothing applied";
 }
 
-// Files whose headers claim what no logo can be are refused before anything is decoded
-// (the 16000 x 16000 TIFF of one row once took 2 GB and 5 seconds, and more than a memory
-// limit allowed), each named with its true cause; the picture chosen before is forgotten.
-TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersAreNamedWithTheirCause) {
+// Files whose headers claim what no logo can be, or that are longer than a picture of
+// their header's size can be, are refused before anything is decoded (the 16000 x 16000
+// TIFF of one row once took 2 GB and 5 seconds, and more than a memory limit allowed; a
+// sparse 3 GB file was read whole), each named with its true cause; the picture chosen
+// before is forgotten.
+TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersOrLengthsAreNamedWithTheirCause) {
   ASSERT_TRUE(WriteFileBytes(folder.File("bomb.tif"), TiffOfOneRowClaiming(16000, 16000)));
   const auto tiffBytes = std::filesystem::file_size(folder.File("bomb.tif"));
   ASSERT_TRUE(WriteFileBytes(folder.File("huge.jpg"), JpegClaiming(65500, 65500)));
   ASSERT_TRUE(WriteFileBytes(folder.File("minus.jpg"), BmpClaimingWidth(-100)));
+  constexpr uintmax_t kLength = uintmax_t{3} << 30;
+  ASSERT_TRUE(platform::WriteWholeFile(folder.File("sparse.jpg"), "", 0));
+  WritePicture(folder.File("tail.jpg"), 640, 100, kBandRed);
+  for (const char* name : {"sparse.jpg", "tail.jpg"})
+    std::filesystem::resize_file(folder.File(name), kLength);
   WritePicture(folder.File("band.jpg"), 640, 100, kBandRed);
   struct Case {
     const char* name;
     std::string cause;
+    const char* sizeLabel = kLogoNoSizeText;
   } cases[] = {
       {"bomb.tif", "claims 16000 x 16000 pixels in " + std::to_string(tiffBytes) +
                        " bytes, far more than a picture file of that size can hold"},
       {"huge.jpg", "claims 65500 x 65500 pixels, more than a picture may have"},
       {"minus.jpg", "claims a size of -100 x 3 pixels, which no picture can have"},
+      {"sparse.jpg", "cannot be read as a picture", kLogoUnreadableText},
+      {"tail.jpg", "is " + std::to_string(kLength) +
+                       " bytes, far more than a picture of 640 x 100 pixels takes"},
   };
   WithWindow(Caption(), [&](Window dialog) {
     for (const Case& c : cases) {
@@ -284,11 +295,33 @@ TEST_F(LogoDialogTest, PicturesRefusedFromTheirHeadersAreNamedWithTheirCause) {
       ASSERT_FALSE(MessageBoxesShown().empty());
       EXPECT_EQ(MessageBoxesShown().back(), "Add a logo|The picture cannot be used as a logo:\n\"" +
                                                 folder.File(c.name) + "\" " + c.cause + ".|48");
-      EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), kLogoNoSizeText);
+      EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), c.sizeLabel);
       EXPECT_EQ(Logo.LogoWidth, 0);
       EXPECT_TRUE(Logo.LogoPicture.empty());
       EXPECT_EQ(Decoded.DecodedWidth, decodedWidth) << "refused before decoding";
     }
+    Click(FindControl(dialog, kLogoExitButton));
+  });
+  AddLogoDialog();
+}
+
+// A band whose data end early is chosen as far as it could be read, and the user is
+// warned, by its file, before it can be stamped.
+TEST_F(LogoDialogTest, ADamagedBandIsWarnedOfWhenChosen) {
+  const std::string band = folder.File("band.jpg");
+  WritePicture(band, 3138, 322, kBandRed);
+  ASSERT_GT(std::filesystem::file_size(band), 9000u);
+  std::filesystem::resize_file(band, 9000);
+  WithWindow(Caption(), [&](Window dialog) {
+    AnswerNextMessageBox(IDOK);
+    PickName(dialog, "band.jpg");
+    ASSERT_EQ(MessageBoxesShown().size(), 1u);
+    EXPECT_EQ(MessageBoxesShown().back(),
+              "Warning|\"" + band +
+                  "\" is damaged: its picture data end early or are broken, so part of the "
+                  "picture is missing.|48");
+    EXPECT_EQ(Logo.LogoWidth, 3138);
+    EXPECT_EQ(Text(FindControl(dialog, kLogoSizeLabel)), "Size of Image : 3138x322");
     Click(FindControl(dialog, kLogoExitButton));
   });
   AddLogoDialog();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,22 @@ TEST_F(TempFolder, WritesKeepOrReplaceContentAndFollowExistingSpelling) {
   EXPECT_FALSE(ReadWholeFile(folder + "/none"));
 }
 
+// A named pipe (without a reader, a plain open would wait for one for ever) and a link to
+// a device are no files to write: each writer gives false at once and leaves them as
+// they are.
+TEST_F(TempFolder, WritersLeaveAPipeAndADeviceAlone) {
+  ASSERT_EQ(mkfifo((folder + "/pipe.log").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", folder + "/null.log");
+  for (const char* name : {"pipe.log", "null.log"}) {
+    const std::string path = folder + "/" + name;
+    EXPECT_FALSE(WriteWholeFile(path, "x", 1)) << name;
+    EXPECT_FALSE(WriteFileStart(path, "x", 1)) << name;
+    EXPECT_FALSE(AppendToFile(path, "x", 1)) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(folder + "/pipe.log"));
+  EXPECT_TRUE(fs::is_symlink(folder + "/null.log"));
+}
+
 TEST_F(TempFolder, AttributesTellFoldersAndHiddenFiles) {
   Touch(".QVX.INI");
   fs::create_directory(folder + "/Sub");
@@ -109,6 +126,11 @@ TEST(Folders, ProgramAndCurrentFolder) {
   EXPECT_EQ(JoinPath("/a/b/", "c"), "/a/b/c");
   EXPECT_EQ(JoinPath("/", "c"), "/c");
   EXPECT_EQ(JoinPath("a", "/c"), "a/c");
+  EXPECT_EQ(WithoutTrailingSlashes("/a/b///"), "/a/b");
+  EXPECT_EQ(WithoutTrailingSlashes("///"), "/");
+  EXPECT_EQ(WithOneTrailingSlash("/a/b"), "/a/b/");
+  EXPECT_EQ(WithOneTrailingSlash("/a/b///"), "/a/b/");
+  EXPECT_EQ(WithOneTrailingSlash("/"), "/");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // filter the list and keep the dialog open, folders opened, and names refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -133,6 +134,42 @@ TEST_F(FileDialogTest, TypedNamesAreTakenAsTyped) {
       MessageBoxesShown()[0].rfind("Pick|" + other.File("missing") + "\nPath does not exist.", 0),
       0u)
       << MessageBoxesShown()[0];
+}
+
+// A name picked from the list is the file chosen, exactly as listed: " x.jpg" once gave
+// "x.jpg", which the save then replaced. A typed name loses its blanks only where that
+// names no other existing file: a file of exactly the typed name is the one meant.
+TEST_F(FileDialogTest, APickedNameStandsAsListedAndBlanksNeverTurnASaveOntoAnotherFile) {
+  for (const char* name : {" x.jpg", "x.jpg", "y.jpg", "st*r.jpg"})
+    ASSERT_TRUE(platform::WriteWholeFile(folder.File(name), "x", 1));
+  for (const char* name : {" x.jpg", "st*r.jpg"}) {
+    const std::optional<std::string> chosen = Run(Request(true), [&](Window dialog) {
+      const Window list = FindControl(dialog, kFileDialogList);
+      const std::vector<std::string> rows = Rows(dialog);
+      const auto row = std::find(rows.begin(), rows.end(), name);
+      ASSERT_NE(row, rows.end());
+      Pick(list, static_cast<int>(row - rows.begin()));
+      EXPECT_EQ(Text(FindControl(dialog, kFileDialogName)), name);
+      Click(FindControl(dialog, IDOK));
+    });
+    EXPECT_EQ(chosen, folder.File(name));
+  }
+
+  struct Case {
+    bool save;
+    std::string typed, chosen;
+  } cases[] = {
+      {true, " x.jpg", " x.jpg"},    // exactly an existing file
+      {true, " y.jpg ", " y.jpg "},  // "y.jpg" is another file: taken as typed
+      {true, "  new.jpg ", "new.jpg"},
+      {false, " y.jpg ", "y.jpg"},  // opening replaces nothing
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> chosen =
+        Run(Request(c.save), [&](Window dialog) { Enter(dialog, c.typed); });
+    EXPECT_EQ(chosen, folder.File(c.chosen)) << "\"" << c.typed << "\"";
+  }
+  EXPECT_TRUE(MessageBoxesShown().empty());
 }
 
 TEST_F(FileDialogTest, AnOpenDialogAndTheFolderPickerTakeOnlyWhatExists) {

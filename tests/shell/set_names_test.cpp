@@ -91,9 +91,6 @@ TEST(SetNames, PathsJoinFolderAndNameWithOneSlash) {
   EXPECT_EQ(SetFilePath("/a/b//", "img_0001.jpg"), "/a/b/img_0001.jpg");
   EXPECT_EQ(SetFilePath("/", "img_0001.jpg"), "/img_0001.jpg");
   EXPECT_EQ(SetFilePath("", "img_0001.jpg"), "img_0001.jpg");
-  EXPECT_EQ(FolderLabelText("/a/b"), "/a/b/");
-  EXPECT_EQ(FolderLabelText("/a/b///"), "/a/b/");
-  EXPECT_EQ(FolderLabelText("/"), "/");
   EXPECT_EQ(FileNamePart("/a/b/img_0001.jpg"), "img_0001.jpg");
   EXPECT_EQ(FileNamePart("img_0001.jpg"), "img_0001.jpg");
 }
