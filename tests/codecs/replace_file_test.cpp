@@ -78,12 +78,14 @@ TEST(ReplaceFile, RefusesATargetThatIsNoFile) {
   const test::ScratchFolder folder;
   const std::string pipe = folder.File("pipe.jpg"), device = folder.File("null.jpg");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-  std::filesystem::create_symlink("/dev/null", device);
+  const std::string special = test::LinkToSpecialFile(device);
+  const std::string kind =
+      std::filesystem::is_character_file(special) ? "a character device" : "a named pipe";
   const struct {
     std::string path, cause;
   } cases[] = {
       {pipe, "\"" + pipe + "\" is a named pipe, not a file"},
-      {device, "\"" + device + "\" leads to \"/dev/null\", a character device, not a file"},
+      {device, "\"" + device + "\" leads to \"" + special + "\", " + kind + ", not a file"},
   };
   for (const auto& c : cases) {
     const FileWriteResult result = Write(c.path, {1, 2}, {3});
@@ -91,7 +93,7 @@ TEST(ReplaceFile, RefusesATargetThatIsNoFile) {
     EXPECT_EQ(result.reason.rfind(c.cause, 0), 0u) << result.reason;
   }
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
-  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(device), special);
   EXPECT_TRUE(Temporaries(folder.Path()).empty());
 }
 

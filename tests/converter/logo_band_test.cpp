@@ -111,15 +111,18 @@ TEST_F(LogoBandTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   // what it is.
   const std::string pipe = folder.File("pipe.jpg"), device = folder.File("null.jpg");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-  std::filesystem::create_symlink("/dev/null", device);
-  for (const auto& [file, cause] : {std::pair{pipe, "is a named pipe, not a file"},
-                                    std::pair{device, "a character device, not a file"}}) {
+  const std::string special = LinkToSpecialFile(device);
+  const std::string kind =
+      std::filesystem::is_character_file(special) ? "a character device" : "a named pipe";
+  for (const auto& [file, cause] :
+       {std::pair<std::string, std::string>{pipe, "is a named pipe, not a file"},
+        std::pair<std::string, std::string>{device, kind + ", not a file"}}) {
     const JpegResult refused = ConvertSourceToBandFile(file);
     EXPECT_FALSE(refused.Ok()) << file;
     EXPECT_NE(refused.reason.find(cause), std::string::npos) << refused.reason;
   }
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
-  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(device), special);
 }
 
 // A picture of random colours, and a destination pre-filled with a marker so that

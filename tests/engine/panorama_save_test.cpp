@@ -195,10 +195,13 @@ TEST_F(PanoramaSave, APipeOrADeviceUnderTheNameIsLeftAndReported) {
   MakePanorama(16, 8);
   const std::string pipe = folder.File("pipe.out"), device = folder.File("null.out");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-  std::filesystem::create_symlink("/dev/null", device);
+  const std::string special = test::LinkToSpecialFile(device);
+  const std::string kind =
+      std::filesystem::is_character_file(special) ? "a character device" : "a named pipe";
   for (const NamedWriter& w : kWriters) {
-    for (const auto& [file, cause] : {std::pair{pipe, "is a named pipe, not a file"},
-                                      std::pair{device, "a character device, not a file"}}) {
+    for (const auto& [file, cause] :
+         {std::pair<std::string, std::string>{pipe, "is a named pipe, not a file"},
+          std::pair<std::string, std::string>{device, kind + ", not a file"}}) {
       host.Clear();
       host.busyAtCall.clear();
       EXPECT_EQ(w.save(file), 0) << w.name;
@@ -207,7 +210,7 @@ TEST_F(PanoramaSave, APipeOrADeviceUnderTheNameIsLeftAndReported) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
-  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
+  EXPECT_EQ(std::filesystem::read_symlink(device), special);
 }
 
 TEST_F(PanoramaSave, NoPanoramaIsReported) {

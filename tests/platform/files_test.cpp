@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qvx::platform {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(TempFolder, WritesKeepOrReplaceContentAndFollowExistingSpelling) {
 // they are.
 TEST_F(TempFolder, WritersLeaveAPipeAndADeviceAlone) {
   ASSERT_EQ(mkfifo((folder + "/pipe.log").c_str(), 0644), 0);
-  fs::create_symlink("/dev/null", folder + "/null.log");
+  test::LinkToSpecialFile(folder + "/null.log");
   for (const char* name : {"pipe.log", "null.log"}) {
     const std::string path = folder + "/" + name;
     EXPECT_FALSE(WriteWholeFile(path, "x", 1)) << name;

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace qvx::test {
 
 ScratchFolder::ScratchFolder() {
@@ -15,6 +18,19 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace qvx::test
+
+namespace qvx::test {
+
+std::string LinkToSpecialFile(const std::string& link) {
+  const std::string target = link + ".target";
+  if (mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 &&
+      mkfifo(target.c_str(), 0644) != 0)
+    throw std::runtime_error("no special file could be made at " + target);
+  std::filesystem::create_symlink(target, link);
+  return target;
 }
 
 }  // namespace qvx::test

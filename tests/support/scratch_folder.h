@@ -21,4 +21,11 @@ class ScratchFolder {
   std::string path_;
 };
 
+// Makes `link` a symbolic link to a special file beside it (`link` + ".target"): a
+// character device (a copy of the null device) where this user may make one, else a
+// named pipe. Tests of writers that must leave such a file alone link to this one, never
+// to the system's own devices, so that a writer that wrongly replaced it would harm
+// nothing. Returns the target's path.
+std::string LinkToSpecialFile(const std::string& link);
+
 }  // namespace qvx::test
