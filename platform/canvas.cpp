@@ -19,13 +19,6 @@ using namespace detail;
 
 namespace {
 
-// Drawing is clipped to the canvas's client area for the length of one call.
-class ClipScope {
- public:
-  ClipScope(int x, int y, int w, int h) { fl_push_clip(x, y, w, h); }
-  ~ClipScope() { fl_pop_clip(); }
-};
-
 // Coordinates reach the toolkit within +-kFar pixels of the top-level window: far beyond
 // any window, inside the 16-bit coordinates of X11, and far from overflowing an int. A
 // shape placed further out, or larger, is cut at that range; every sum and difference of
