@@ -1,7 +1,8 @@
 // Out of memory in a window callback: the whole command stops at the outermost dispatch
 // (a nested SendMessage that fails ends its sender too), the program goes on, and the
 // user is told once, after the dispatch has ended. A paint that fails is told once until
-// that window paints again, and paints whole again when memory is back.
+// that window paints again, and paints whole again when memory is back. A halftone
+// stretch needs the memory of a strip of rows, and shows the same pixels as in one piece.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "platform/automation.h"
 #include "platform/canvas.h"
+#include "platform/halftone.h"
 #include "platform/ui.h"
 #include "tests/platform_gui/ui_fixture.h"
 
@@ -254,6 +256,46 @@ TEST_F(UiTest, APaintOutOfMemoryIsToldOnceUntilItPaintsAgainAndPaintsWhenMemoryI
   InvalidateRect(pane, nullptr, true);
   UpdateWindow(pane);
   EXPECT_TRUE(RunUntil([] { return MessageBoxesShown().size() == 2; }, 5000));
+}
+
+// A picture wider and lower than the pane it is stretched over: its columns are averaged,
+// its rows interpolated.
+constexpr int kPictureWidth = 1500, kPictureHeight = 300;
+std::vector<uint32_t> picture;
+
+platform::PixelBlock Picture() {
+  return {picture.data(), kPictureWidth, kPictureHeight, kPictureWidth, true};
+}
+
+intptr_t StretchesThePicture(Window pane, const Message& m) {
+  if (m.msg != WM_PAINT) return 0;
+  m.canvas->StretchHalftone(GetClientRect(pane), Picture());
+  return 1;
+}
+
+TEST_F(UiTest, AStretchOfManyStripsShowsTheKernelsPixels) {
+  picture.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x)
+      picture[static_cast<size_t>(y) * kPictureWidth + x] =
+          (x * 7 & 0xFF) << 16 | (y * 13 & 0xFF) << 8 | ((x + y) & 0xFF);
+  // 1200 x 650 pixels: several strips of rows.
+  const Window dialog = CreateDialog({"Stretch", 0, 0, 800, 400, WS_CAPTION}, kNoWindow);
+  const Window pane = CreateChildDialog(dialog, 0, 0, 800, 400, 0);
+  ShowModeless(pane, StretchesThePicture);
+  ShowModeless(dialog, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(pane); }, 5000));
+  const Capture shot = CaptureWindow(pane);
+  ASSERT_EQ(shot.width, 1200);
+  ASSERT_EQ(shot.height, 650);
+
+  const platform::PixelRect whole{0, 0, shot.width, shot.height};
+  std::vector<uint32_t> expected(shot.pixels.size());
+  platform::StretchHalftone(Picture(), whole, whole, expected.data(), shot.width);
+  size_t differing = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    differing += (shot.pixels[i] & 0xFFFFFF) != expected[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
