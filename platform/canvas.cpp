@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,14 @@ using namespace detail;
 
 namespace {
 
-// Drawing is clipped to the canvas's client area for the length of one call.
-class ClipScope {
- public:
-  ClipScope(int x, int y, int w, int h) { fl_push_clip(x, y, w, h); }
-  ~ClipScope() { fl_pop_clip(); }
-};
-
 // Coordinates reach the toolkit within +-kFar pixels of the top-level window: far beyond
 // any window, inside the 16-bit coordinates of X11, and far from overflowing an int. A
 // shape placed further out, or larger, is cut at that range; every sum and difference of
 // the caller's coordinates is taken in 64 bits, so any int a caller passes is defined.
 constexpr int64_t kFar = 16000;
+
+// The cells of one strip of a halftone stretch (1 MiB).
+constexpr int kStripCells = 1 << 18;
 
 int Limit(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -kFar, kFar));
@@ -274,15 +271,36 @@ void Canvas::StretchHalftone(const Rect& dest, const platform::PixelBlock& sourc
   fl_clip_box(target.x, target.y, target.width, target.height, X, Y, W, H);
   platform::PixelRect visible = platform::VisiblePart(target, {X, Y, W, H});
   if (visible.width <= 0) return;
-  std::vector<uint32_t> cells(static_cast<size_t>(visible.width) * visible.height);
-  platform::StretchHalftone(source, target, visible, cells.data(), visible.width);
-  std::vector<uchar> rgb(cells.size() * 3);
-  for (size_t i = 0; i < cells.size(); ++i) {
-    rgb[3 * i] = static_cast<uchar>(cells[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uchar>(cells[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uchar>(cells[i]);
+  // The visible part goes to the toolkit in strips of rows through one buffer, each
+  // strip's cells packed in place into the toolkit's RGB bytes: a paint needs the memory
+  // of one strip, not of the window. Short of memory, the strips are made lower, down to
+  // one row.
+  int stripRows = std::clamp(kStripCells / visible.width, 1, visible.height);
+  std::vector<uint32_t> cells;
+  for (;;) {
+    try {
+      cells.resize(static_cast<size_t>(visible.width) * stripRows);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (stripRows == 1) throw;
+      stripRows = (stripRows + 1) / 2;
+    }
   }
-  fl_draw_image(rgb.data(), visible.x, visible.y, visible.width, visible.height, 3);
+  uchar* const rgb = reinterpret_cast<uchar*>(cells.data());
+  for (int top = 0; top < visible.height; top += stripRows) {
+    const platform::PixelRect strip{visible.x, visible.y + top, visible.width,
+                                    std::min(stripRows, visible.height - top)};
+    platform::StretchHalftone(source, target, strip, cells.data(), strip.width);
+    // Byte 3i + 2 lies before cell i + 1: each cell is read before it is written over.
+    const size_t count = static_cast<size_t>(strip.width) * strip.height;
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t cell = cells[i];
+      rgb[3 * i] = static_cast<uchar>(cell >> 16);
+      rgb[3 * i + 1] = static_cast<uchar>(cell >> 8);
+      rgb[3 * i + 2] = static_cast<uchar>(cell);
+    }
+    fl_draw_image(rgb, strip.x, strip.y, strip.width, strip.height, 3);
+  }
 }
 
 void Canvas::Blit(int x, int y, const platform::PixelBlock& source) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "platform/canvas.h"
@@ -116,9 +117,9 @@ void DispatchPosted(void*) {
     Posted p = std::move(ui_state.posted.front());
     ui_state.posted.pop_front();
     if (p.task) {
-      p.task();
+      OutermostDispatch(kNoWindow, p.task);
     } else if (Record* r = Find(p.window)) {
-      Send(r, p.message);
+      OutermostDispatch(p.window, [&] { Send(r, p.message); });
     }
   }
   if (!ui_state.posted.empty() && !ui_state.postedScheduled) {
@@ -138,7 +139,8 @@ void TimerCallback(void* data) {
   Message m;
   m.msg = WM_TIMER;
   m.code = m.id = timer->id;
-  Send(r, m);  // the timer may be killed in here: `timer` is not used afterwards
+  // The timer may be killed in here: `timer` is not used afterwards.
+  OutermostDispatch(r->handle, [&] { Send(r, m); });
 }
 
 int VirtualKeyFromFltk(int key) {
@@ -386,6 +388,14 @@ int DispatchEvent(int event, Fl_Window* window) {
   return Fl::handle_(event, window);
 }
 
+// Every event that the toolkit dispatches comes here first.
+int DispatchFromToolkit(int event, Fl_Window* window) {
+  TopWindow* topWindow = dynamic_cast<TopWindow*>(window);
+  int used = 1;
+  OutermostDispatch(WindowOf(topWindow), [&] { used = DispatchEvent(event, window); });
+  return used;
+}
+
 // The classic system repeats every key held down; X11 repeats only the keys its keyboard
 // control marks, and no modifier key. A key the server does not repeat is repeated here:
 // its key-down goes again through the toolkit's event path, after the server's delay and
@@ -402,7 +412,9 @@ bool LayerRepeats(int key) {
   return code != 0 && !(keyboard.auto_repeats[code / 8] & (1 << (code % 8)));
 }
 
-void RepeatKey(void*) {
+void RepeatKey(void*);
+
+void RepeatHeldKey() {
   KeyRepeat& repeat = ui_state.keyRepeat;
   Record* top = Find(repeat.window);
   if (!top || !top->widget->visible()) {
@@ -419,9 +431,13 @@ void RepeatKey(void*) {
   ui_state.keyRepeat.sending = false;
 }
 
+void RepeatKey(void*) {
+  OutermostDispatch(ui_state.keyRepeat.window, RepeatHeldKey);
+}
+
 // The window manager's close box; FLTK also calls this for an Escape that nothing took,
 // which a dialog receives as IDCANCEL.
-void WindowCallback(Fl_Widget* widget, void*) {
+void CloseOrCancel(Fl_Widget* widget) {
   Record* r = FromWidget(widget);
   if (!r) return;
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
@@ -434,19 +450,23 @@ void WindowCallback(Fl_Widget* widget, void*) {
   Send(r, SysCommand(SC_CLOSE));
 }
 
+void WindowCallback(Fl_Widget* widget, void*) {
+  OutermostDispatch(WindowOf(widget), [widget] { CloseOrCancel(widget); });
+}
+
 Rect Union(const Rect& a, const Rect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
           std::max(a.bottom, b.bottom)};
 }
 
-void DestroyChildren(Record* r) {
+// The child windows of `r`, and the top-level windows it owns.
+std::vector<Window> ChildrenOf(const Record* r) {
   std::vector<Window> children;
   for (auto& [handle, child] : ui_state.windows)
     if (child->parent == r ||
         (r->kind == Kind::TopLevel && child->owner == r->handle && child->kind == Kind::TopLevel))
       children.push_back(child->handle);
-  for (Window child : children)
-    DestroyWindow(child);
+  return children;
 }
 
 Fl_Group* GroupOf(Record* r) {
@@ -471,16 +491,17 @@ void PaintBackground(Record* r) {
 }
 
 void SendPaint(Record* r) {
+  const Window window = r->handle;
   Point o = ClientOrigin(r);
   Rect c = ClientRectOf(r);
-  fl_push_clip(o.x, o.y, c.Width(), c.Height());
-  Canvas canvas(r->handle, o.x, o.y, c.Width(), c.Height());
+  ClipScope clip(o.x, o.y, c.Width(), c.Height());
+  Canvas canvas(window, o.x, o.y, c.Width(), c.Height());
   Message m;
   m.msg = WM_PAINT;
   m.canvas = &canvas;
   Send(r, m);
   fl_line_style(0);
-  fl_pop_clip();
+  PaintFinished(window);
 }
 
 bool AnyChildDamaged(Fl_Group* group) {
@@ -548,10 +569,12 @@ Record* TopLevelOf(Record* r) {
   return r;
 }
 
-namespace {
+Window WindowOf(const Fl_Widget* widget) {
+  const Record* r = FromWidget(widget);
+  return r ? r->handle : kNoWindow;
+}
 
-// Tells the user, once for every run of failures, that a command ran out of memory. The
-// box comes from the message loop, after the failed callback has returned: a paint or a
+// The box comes from the message loop, after the failed dispatch has ended: a paint or a
 // command half way through must not wait on it. Failures while it is waiting or shown
 // add nothing.
 void TellOutOfMemory(Window window) {
@@ -569,20 +592,34 @@ void TellOutOfMemory(Window window) {
   });
 }
 
-}  // namespace
+// A window that keeps failing to paint (each box closed over it exposes it again) is told
+// of once, until one of its paints finishes.
+void PaintFailed(Window window) {
+  Record* r = Find(window);
+  if (!r) {
+    TellOutOfMemory(window);
+    return;
+  }
+  TopLevelOf(r)->repaintWhole = true;
+  if (r->paintFailed) return;
+  r->paintFailed = true;
+  TellOutOfMemory(window);
+}
 
-// Every window callback runs here. One that runs out of memory is stopped where it is:
-// the exception never reaches the toolkit's loop, the program goes on, and the user is
-// told (TellOutOfMemory). What must not be left half changed is checked by the callback
-// before its large allocations.
+void PaintFinished(Window window) {
+  if (Record* r = Find(window)) r->paintFailed = false;
+}
+
+// Every window callback runs here. Inside an outermost dispatch a callback that runs out
+// of memory throws on through the callbacks that sent it; outside any, this call is the
+// outermost dispatch. What must not be left half changed by such a stop is checked by the
+// command before its large allocations.
 intptr_t Send(Record* r, const Message& m) {
   if (!r || !r->proc) return 0;
-  try {
-    return r->proc(r->handle, m);
-  } catch (const std::bad_alloc&) {
-    TellOutOfMemory(r->handle);
-    return 0;
-  }
+  if (ui_state.dispatchDepth > 0) return r->proc(r->handle, m);
+  intptr_t result = 0;
+  OutermostDispatch(r->handle, [&] { result = r->proc(r->handle, m); });
+  return result;
 }
 
 void Notify(Record* control, int code) {
@@ -717,21 +754,13 @@ Fl_RGB_Image* GreyedImageOf(Bitmap bitmap) {
   return it->second.greyed;
 }
 
-void DestroyRecord(Record* r) {
-  Window handle = r->handle;
-  DestroyChildren(r);
-  r = Find(handle);
-  if (!r) return;
-  Message m;
-  m.msg = WM_DESTROY;
-  Send(r, m);
-  r = Find(handle);
-  if (!r) return;
-  std::vector<int> timers;
-  for (const auto& t : ui_state.timers)
-    if (t->window == handle) timers.push_back(t->id);
-  for (int id : timers)
-    KillTimer(handle, id);
+namespace {
+
+// The record and its widget, without WM_DESTROY.
+void RemoveRecord(Record* r) {
+  const Window handle = r->handle;
+  for (size_t i = ui_state.timers.size(); i-- > 0;)
+    if (ui_state.timers[i]->window == handle) KillTimer(handle, ui_state.timers[i]->id);
   if (ui_state.active == handle) ui_state.active = kNoWindow;
   if (ui_state.focus == handle) ui_state.focus = kNoWindow;
   if (ui_state.accelWindow == handle) {
@@ -751,6 +780,31 @@ void DestroyRecord(Record* r) {
   ui_state.windows.erase(static_cast<uint32_t>(handle));
 }
 
+}  // namespace
+
+// A window goes whatever its callbacks do: a WM_DESTROY of it or of a child that runs
+// out of memory is thrown on once they are all gone.
+void DestroyRecord(Record* r) {
+  const Window handle = r->handle;
+  std::exception_ptr failure;
+  const auto keepingFailure = [&failure](auto&& step) {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  for (Window child : ChildrenOf(r))
+    keepingFailure([child] { DestroyWindow(child); });
+  if ((r = Find(handle))) {
+    Message m;
+    m.msg = WM_DESTROY;
+    keepingFailure([&] { Send(r, m); });
+  }
+  if ((r = Find(handle))) RemoveRecord(r);
+  if (failure) std::rethrow_exception(failure);
+}
+
 // ---- Dialog surfaces --------------------------------------------------------------------
 
 template <class Base>
@@ -762,6 +816,11 @@ DialogSurface<Base>::DialogSurface(int x, int y, int w, int h) : Base(x, y, w, h
 
 template <class Base>
 void DialogSurface<Base>::draw() {
+  OutermostPaint(WindowOf(this), [this] { DrawSurface(); });
+}
+
+template <class Base>
+void DialogSurface<Base>::DrawSurface() {
   Record* r = FromWidget(this);
   if (!r) return;
   uchar d = this->damage();
@@ -802,8 +861,13 @@ TopWindow::~TopWindow() {
 }
 
 void TopWindow::flush() {
-  Record* r = FromWidget(this);
   ui_state.painting = true;
+  OutermostPaint(WindowOf(this), [this] { PaintBuffer(); });
+  ui_state.painting = false;
+}
+
+void TopWindow::PaintBuffer() {
+  Record* r = FromWidget(this);
   make_current();
   if (!buffer_ || bufferW_ != w() || bufferH_ != h()) {
     if (buffer_) XFreePixmap(fl_display, buffer_);
@@ -812,6 +876,9 @@ void TopWindow::flush() {
     bufferH_ = h();
     damage(FL_DAMAGE_ALL);
   }
+  // A paint that ran out of memory left the buffer unfinished: an exposure paints the
+  // whole window again rather than show what the buffer holds.
+  if (r && r->repaintWhole) damage(FL_DAMAGE_ALL);
   uchar d = damage();
   if (d & ~FL_DAMAGE_EXPOSE) {
     std::optional<Rect> clip;
@@ -819,6 +886,7 @@ void TopWindow::flush() {
     if (r) {
       r->dirty.reset();
       r->dirtyAll = false;
+      r->repaintWhole = false;
     }
     DrawContext context{this, clip ? &*clip : nullptr};
     PaintIntoPixmap(buffer_, DrawTopWindow, &context);
@@ -832,10 +900,13 @@ void TopWindow::flush() {
     }
   }
   fl_copy_offscreen(0, 0, w(), h(), buffer_, 0, 0);
-  ui_state.painting = false;
 }
 
 int TopWindow::handle(int event) {
+  return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+}
+
+int TopWindow::HandleEvent(int event) {
   Record* r = FromWidget(this);
   if (!r) return Fl_Window::handle(event);
   if (HandleMouse(r, event)) return 1;
@@ -878,25 +949,37 @@ int TopWindow::handle(int event) {
 }
 
 void TopWindow::resize(int x, int y, int w, int h) {
+  if (Resized(x, y, w, h)) OutermostDispatch(WindowOf(this), [this] { SendSize(); });
+}
+
+void TopWindow::Place(int x, int y, int w, int h) {
+  if (Resized(x, y, w, h)) SendSize();
+}
+
+bool TopWindow::Resized(int x, int y, int w, int h) {
   bool sized = w != this->w() || h != this->h();
   Fl_Window::resize(x, y, w, h);
   Record* r = FromWidget(this);
-  if (!r) return;
+  if (!r) return false;
   if (r->menuBar) r->menuBar->resize(0, 0, w, kMenuBarHeight);
   int bottom = r->hscroll ? kScrollBarSize : 0, right = r->vscroll ? kScrollBarSize : 0;
   if (r->hscroll) r->hscroll->resize(0, h - kScrollBarSize, w - right, kScrollBarSize);
   if (r->vscroll)
     r->vscroll->resize(w - kScrollBarSize, r->menuHeight, kScrollBarSize,
                        h - r->menuHeight - bottom);
-  if (sized) {
-    Message m;
-    m.msg = WM_SIZE;
-    m.code = SIZE_RESTORED;
-    Rect c = ClientRectOf(r);
-    m.x = c.Width();
-    m.y = c.Height();
-    Send(r, m);
-  }
+  return sized;
+}
+
+void TopWindow::SendSize() {
+  Record* r = FromWidget(this);
+  if (!r) return;
+  Message m;
+  m.msg = WM_SIZE;
+  m.code = SIZE_RESTORED;
+  Rect c = ClientRectOf(r);
+  m.x = c.Width();
+  m.y = c.Height();
+  Send(r, m);
 }
 
 bool TopWindow::ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& out) {
@@ -911,6 +994,10 @@ bool TopWindow::ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& ou
 }
 
 int PaneGroup::handle(int event) {
+  return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+}
+
+int PaneGroup::HandleEvent(int event) {
   Record* r = FromWidget(this);
   if (!r) return Fl_Group::handle(event);
   if (HandleMouse(r, event)) return 1;
@@ -956,7 +1043,7 @@ bool InitUi() {
   }
   Fl::visual(FL_RGB);
   fl_open_display();
-  Fl::event_dispatch(DispatchEvent);
+  Fl::event_dispatch(DispatchFromToolkit);
   for (int i = 0; i < 4; ++i)
     Fl::set_font(static_cast<Fl_Font>(FL_FREE_FONT + i), kDefaultFaces[i]);
   ui_state.initialised = true;
@@ -981,9 +1068,11 @@ void ResetUi() {
   for (auto& [handle, cursor] : ui_state.cursors)
     delete cursor.image;
   Fl::flush();
-  bool initialised = ui_state.initialised;
+  const bool initialised = ui_state.initialised;
+  const int dispatchDepth = ui_state.dispatchDepth;
   ui_state = UiState();
   ui_state.initialised = initialised;
+  ui_state.dispatchDepth = dispatchDepth;
   if (initialised) ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
 }
 
@@ -1148,10 +1237,18 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   r->modal = true;
   Window owner = r->owner;
   if (Record* o = Find(owner)) o->disabledByModal++;
-  Message m;
-  m.msg = WM_INITDIALOG;
-  Send(r, m);
-  if ((r = Find(dialog)) && !r->ended) ShowWindow(dialog, SW_SHOW);
+  try {
+    Message m;
+    m.msg = WM_INITDIALOG;
+    Send(r, m);
+    if ((r = Find(dialog)) && !r->ended) ShowWindow(dialog, SW_SHOW);
+  } catch (const std::bad_alloc&) {
+    // The dialog could not start: its owner takes input again, and it goes.
+    if (Record* o = Find(owner)) o->disabledByModal--;
+    DestroyWindow(dialog);
+    throw;
+  }
+  // Each event of the loop is an outermost dispatch of its own.
   while ((r = Find(dialog)) && !r->ended)
     Fl::wait(1.0);
   intptr_t result = r ? r->result : 0;
@@ -1450,7 +1547,7 @@ void SetWindowPos(Window window, int x, int y, int width, int height, uint32_t f
     int ny = (flags & SWP_NOMOVE) ? w->y() : y + CaptionBand(r);
     int nw = (flags & SWP_NOSIZE) ? w->w() : std::max(1, width + extraW);
     int nh = (flags & SWP_NOSIZE) ? w->h() : std::max(1, height + extraH);
-    w->resize(nx, ny, nw, nh);
+    static_cast<TopWindow*>(w)->Place(nx, ny, nw, nh);
   } else {
     Point o = ClientOrigin(r->parent);
     int nx = (flags & SWP_NOMOVE) ? w->x() : o.x + x, ny = (flags & SWP_NOMOVE) ? w->y() : o.y + y;

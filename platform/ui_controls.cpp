@@ -49,6 +49,16 @@ void Sunken(int x, int y, int w, int h) {
 
 namespace {
 
+// A control's draw() as an outermost paint; one that finishes ends a run of failed paints.
+template <class Body>
+void DrawControl(const Fl_Widget* widget, Body&& body) {
+  const Window window = WindowOf(widget);
+  OutermostPaint(window, [&] {
+    body();
+    PaintFinished(window);
+  });
+}
+
 bool IsStaticKind(const Record* r) {
   return r->control == ControlKind::Label || r->control == ControlKind::Image ||
          r->control == ControlKind::Etched;
@@ -155,6 +165,14 @@ class ButtonWidget : public Fl_Widget {
   ButtonWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
 
   void draw() override {
+    DrawControl(this, [this] { Draw(); });
+  }
+  int handle(int event) override {
+    return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+  }
+
+ private:
+  void Draw() {
     Record* r = FromWidget(this);
     if (!r) return;
     DrawEdges(r);
@@ -162,11 +180,10 @@ class ButtonWidget : public Fl_Widget {
     Inner(r, x, y, w, h);
     switch (r->control) {
       case ControlKind::OwnerDraw: {
-        fl_push_clip(x, y, w, h);
+        ClipScope clip(x, y, w, h);
         Canvas canvas(r->handle, x, y, w, h);
         DrawItem(r, canvas);
         fl_line_style(0);
-        fl_pop_clip();
         break;
       }
       case ControlKind::CheckBox:
@@ -179,7 +196,7 @@ class ButtonWidget : public Fl_Widget {
     }
   }
 
-  int handle(int event) override {
+  int HandleEvent(int event) {
     Record* r = FromWidget(this);
     if (!r) return 0;
     switch (event) {
@@ -221,7 +238,6 @@ class ButtonWidget : public Fl_Widget {
     return 0;
   }
 
- private:
   void DrawPush(Record* r, int x, int y, int w, int h) {
     SetColour(ResolvedBack(r) == kTransparent ? kFace : ResolvedBack(r));
     fl_rectf(x, y, w, h);
@@ -282,6 +298,14 @@ class LabelWidget : public Fl_Widget {
   LabelWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
 
   void draw() override {
+    DrawControl(this, [this] { Draw(); });
+  }
+  int handle(int event) override {
+    return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+  }
+
+ private:
+  void Draw() {
     Record* r = FromWidget(this);
     if (!r) return;
     if (r->control == ControlKind::GroupBox) {
@@ -301,7 +325,7 @@ class LabelWidget : public Fl_Widget {
       return;
     }
     FillBack(r, x, y, w, h);
-    fl_push_clip(x, y, w, h);
+    ClipScope clip(x, y, w, h);
     if (r->control == ControlKind::Image) {
       DrawImage(r->image, x, y);
     } else {
@@ -318,10 +342,9 @@ class LabelWidget : public Fl_Widget {
       if (type != SS_SIMPLE) align |= FL_ALIGN_WRAP;
       fl_draw(WithoutCarriageReturns(r->text).c_str(), x, y, w, h, align, nullptr, 0);
     }
-    fl_pop_clip();
   }
 
-  int handle(int event) override {
+  int HandleEvent(int event) {
     Record* r = FromWidget(this);
     if (!r || !(r->style & SS_NOTIFY) || r->control == ControlKind::GroupBox) return 0;
     switch (event) {
@@ -338,7 +361,6 @@ class LabelWidget : public Fl_Widget {
     return 0;
   }
 
- private:
   void DrawGroupBox(Record* r) {
     ApplyFont(FontOf(r));
     int th = fl_height();
@@ -358,10 +380,12 @@ class LabelWidget : public Fl_Widget {
 };
 
 void EditChanged(Fl_Widget* widget, void*) {
-  Record* r = FromWidget(widget);
-  if (!r) return;
-  r->text = static_cast<Fl_Input*>(widget)->value();
-  Notify(r, EN_CHANGE);
+  OutermostDispatch(WindowOf(widget), [widget] {
+    Record* r = FromWidget(widget);
+    if (!r) return;
+    r->text = static_cast<Fl_Input*>(widget)->value();
+    Notify(r, EN_CHANGE);
+  });
 }
 
 // An edit box. FLTK's input draws its text from the left; ES_CENTER and ES_RIGHT place a
@@ -375,6 +399,14 @@ class EditWidget : public Fl_Input {
   }
 
   void draw() override {
+    DrawControl(this, [this] { Draw(); });
+  }
+  int handle(int event) override {
+    return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+  }
+
+ private:
+  void Draw() {
     const int shift = TextShift();
     if (shift == 0 && drawnShift_ == 0) {
       Fl_Input::draw();
@@ -389,7 +421,7 @@ class EditWidget : public Fl_Input {
              h() - Fl::box_dh(b));
   }
 
-  int handle(int event) override {
+  int HandleEvent(int event) {
     const bool mouse = event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE;
     const int shift = mouse ? TextShift() : 0;
     Fl::e_x -= shift;
@@ -401,7 +433,6 @@ class EditWidget : public Fl_Input {
     return used;
   }
 
- private:
   // How far the text stands right of where FLTK would draw it.
   int TextShift() const {
     const Record* r = FromWidget(this);
@@ -421,12 +452,14 @@ class EditWidget : public Fl_Input {
 };
 
 void ComboPicked(Fl_Widget* widget, void*) {
-  Record* r = FromWidget(widget);
-  if (!r) return;
-  r->selection = static_cast<Fl_Choice*>(widget)->value();
-  Window handle = r->handle;
-  Notify(r, CBN_SELENDOK);
-  if ((r = Find(handle))) Notify(r, CBN_SELCHANGE);
+  OutermostDispatch(WindowOf(widget), [widget] {
+    Record* r = FromWidget(widget);
+    if (!r) return;
+    r->selection = static_cast<Fl_Choice*>(widget)->value();
+    Window handle = r->handle;
+    Notify(r, CBN_SELENDOK);
+    if ((r = Find(handle))) Notify(r, CBN_SELCHANGE);
+  });
 }
 
 // A drop-down list. Closed, it shows the chosen item in the colours its dialog gives it;
@@ -459,6 +492,11 @@ class ComboWidget : public Fl_Choice {
   // button in the control's colour; a coloured drop-down list shows its field, too, in
   // its background colour. The list colours come back once it is drawn.
   void draw() override {
+    DrawControl(this, [this] { Draw(); });
+  }
+
+ private:
+  void Draw() {
     const Fl_Color field = Fl::get_color(FL_BACKGROUND2_COLOR);
     Fl::set_color(FL_BACKGROUND2_COLOR, Fl::get_color(closedBack_));
     color(closedBack_);
@@ -469,7 +507,6 @@ class ComboWidget : public Fl_Choice {
     Fl::set_color(FL_BACKGROUND2_COLOR, field);
   }
 
- private:
   void SetItemColour(Fl_Color colour) {
     for (Fl_Menu_Item& entry : entries_)
       entry.labelcolor_ = colour;
@@ -480,16 +517,18 @@ class ComboWidget : public Fl_Choice {
 };
 
 void ListChanged(Fl_Widget* widget, void*) {
-  Record* r = FromWidget(widget);
-  if (!r) return;
-  int index = static_cast<Fl_Hold_Browser*>(widget)->value() - 1;
-  bool notify = r->style & LBS_NOTIFY;
-  if (index == r->selection && Fl::event_clicks() && index >= 0) {
-    if (notify) Notify(r, LBN_DBLCLK);
-  } else if (index != r->selection) {
-    r->selection = index;
-    if (notify) Notify(r, LBN_SELCHANGE);
-  }
+  OutermostDispatch(WindowOf(widget), [widget] {
+    Record* r = FromWidget(widget);
+    if (!r) return;
+    int index = static_cast<Fl_Hold_Browser*>(widget)->value() - 1;
+    bool notify = r->style & LBS_NOTIFY;
+    if (index == r->selection && Fl::event_clicks() && index >= 0) {
+      if (notify) Notify(r, LBN_DBLCLK);
+    } else if (index != r->selection) {
+      r->selection = index;
+      if (notify) Notify(r, LBN_SELCHANGE);
+    }
+  });
 }
 
 // A list box, in rows of the classic list box: as high as a line of the dialog font (13
@@ -535,6 +574,13 @@ class TrackbarWidget : public Fl_Widget {
   TrackbarWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
 
   void draw() override {
+    DrawControl(this, [this] { Draw(); });
+  }
+  int handle(int event) override {
+    return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+  }
+
+  void Draw() {
     Record* r = FromWidget(this);
     if (!r) return;
     DrawEdges(r);
@@ -556,7 +602,7 @@ class TrackbarWidget : public Fl_Widget {
     }
   }
 
-  int handle(int event) override {
+  int HandleEvent(int event) {
     Record* r = FromWidget(this);
     if (!r) return 0;
     switch (event) {
@@ -699,6 +745,13 @@ class ScrollBarWidget : public Fl_Widget {
   }
 
   void draw() override {
+    DrawControl(this, [this] { Draw(); });
+  }
+  int handle(int event) override {
+    return HandleOutermost(owner_, [&] { return HandleEvent(event); });
+  }
+
+  void Draw() {
     SetColour(kLight);
     fl_rectf(x(), y(), w(), h());
     int t = Thickness();
@@ -712,7 +765,7 @@ class ScrollBarWidget : public Fl_Widget {
     Raised(tx, ty, t, t);
   }
 
-  int handle(int event) override {
+  int HandleEvent(int event) {
     if (!Enabled()) return event == FL_PUSH;
     int along = vertical_ ? Fl::event_y() : Fl::event_x();
     switch (event) {

@@ -7,11 +7,13 @@
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +84,11 @@ struct Record {
   ScrollState scroll;
   Bitmap image{};
   std::string tooltip;
+  // Painting: the last paint of this window ran out of memory and the user was told; and,
+  // for top-level windows, the buffer holds a paint that did not finish, so the next
+  // flush paints the whole window again rather than show the buffer.
+  bool paintFailed = false;
+  bool repaintWhole = false;
 };
 
 struct Timer {
@@ -169,7 +176,8 @@ struct UiState {
   Font defaultFont{};
   KeyRepeat keyRepeat;
   Script script;
-  bool outOfMemoryNotice = false;  // the out-of-memory box is waiting or shown
+  bool outOfMemoryNotice = false;                // the out-of-memory box is waiting or shown
+  int dispatchDepth = 0;                         // outermost dispatches running (OutermostDispatch)
   std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
 };
 extern UiState ui_state;
@@ -179,7 +187,8 @@ Record* FromWidget(const Fl_Widget* widget);
 Record* TopLevelOf(Record* record);
 uint32_t NewHandle();
 
-// Messages.
+// Messages. Send calls the window's procedure; inside an outermost dispatch a callback's
+// std::bad_alloc goes on up through it, outside any it is stopped there as one.
 intptr_t Send(Record* record, const Message& message);
 void Notify(Record* control, int code);  // WM_COMMAND to the control's parent
 void NotifyScroll(Record* control, int code, int pos);
@@ -187,6 +196,80 @@ void DrawItem(Record* control, Canvas& canvas);
 void Activate(Record* top, int how);
 void DestroyRecord(Record* record);
 void PostTask(std::function<void()> task);  // runs in the message loop, after what is queued
+
+// ---- The outermost dispatch -------------------------------------------------------------
+//
+// The toolkit calls the layer (an event, a paint, a widget's callback, a timer, a posted
+// message or task) and the layer calls the program's window callbacks. A callback that
+// runs out of memory throws std::bad_alloc up through every SendMessage that led to it, so
+// that no sender carries on half done, to the place where the toolkit called in: there the
+// whole command stops and the user is told once (TellOutOfMemory). No exception passes
+// through the toolkit's own frames: every override, callback and timeout of the layer that
+// the toolkit calls runs its body through OutermostDispatch, or OutermostPaint for a
+// paint. A modal loop runs inside a callback, and each of its events is such a dispatch
+// of its own. A Send made while no dispatch runs (the program's start, a test acting on a
+// window) is the outermost dispatch itself.
+
+// Tells the user, once for every run of failures, that a command ran out of memory.
+void TellOutOfMemory(Window window);
+// A paint of `window` ran out of memory: what it drew stays, its top-level window paints
+// whole at its next flush, and the user is told unless the last paint of that window
+// failed too. A paint that finishes ends the run (PaintFinished).
+void PaintFailed(Window window);
+void PaintFinished(Window window);
+
+// Counts the outermost dispatches running, for Send.
+class DispatchScope {
+ public:
+  DispatchScope() { ++ui_state.dispatchDepth; }
+  ~DispatchScope() { --ui_state.dispatchDepth; }
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+};
+
+// Runs `body` as an outermost dispatch for `window` (kNoWindow when it has none): one
+// that runs out of memory stops there and is told.
+template <class Body>
+void OutermostDispatch(Window window, Body&& body) {
+  DispatchScope scope;
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    TellOutOfMemory(window);
+  }
+}
+
+// The same for a draw() of `window` called by the toolkit.
+template <class Body>
+void OutermostPaint(Window window, Body&& body) {
+  DispatchScope scope;
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    PaintFailed(window);
+  }
+}
+
+// The handle of a widget's window, kNoWindow for a widget of none.
+Window WindowOf(const Fl_Widget* widget);
+
+// A widget's handle() as an outermost dispatch for `window`: `handler` gives whether the
+// event was used; an event stopped by a failure counts as used.
+template <class Handler>
+int HandleOutermost(Window window, Handler&& handler) {
+  int used = 1;
+  OutermostDispatch(window, [&] { used = handler(); });
+  return used;
+}
+
+// Drawing clipped to a rectangle for the length of a scope, also one left by an exception.
+class ClipScope {
+ public:
+  ClipScope(int x, int y, int w, int h) { fl_push_clip(x, y, w, h); }
+  ~ClipScope() { fl_pop_clip(); }
+  ClipScope(const ClipScope&) = delete;
+  ClipScope& operator=(const ClipScope&) = delete;
+};
 
 // Geometry: the client origin of a window in its top-level window's coordinates, and
 // the inset of the edges drawn around a control.
@@ -243,6 +326,7 @@ class DialogSurface : public Base {
   void draw() override;
 
  protected:
+  void DrawSurface();
   // Turns the mouse events into messages and says so; false for every other event.
   bool HandleMouse(Record* record, int event);
 };
@@ -261,12 +345,20 @@ class TopWindow : public DialogSurface<Fl_Window> {
   void hide() override;
   void flush() override;
   int handle(int event) override;
+  // The toolkit's resize: WM_SIZE is an outermost dispatch.
   void resize(int x, int y, int w, int h) override;
+  // The layer's resize (SetWindowPos): a WM_SIZE that fails throws on to the caller.
+  void Place(int x, int y, int w, int h);
   // The buffered pixels of the client area as 0x00RRGGBB rows, top row first.
   bool ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>& out);
   bool Painted() const { return buffer_ != 0; }
 
  private:
+  void PaintBuffer();
+  int HandleEvent(int event);
+  bool Resized(int x, int y, int w, int h);  // whether the size changed
+  void SendSize();
+
   unsigned long buffer_ = 0;  // the X pixmap (Fl_Offscreen) holding the painted window
   int bufferW_ = 0, bufferH_ = 0;
 };
@@ -275,6 +367,9 @@ class PaneGroup : public DialogSurface<Fl_Group> {
  public:
   using DialogSurface::DialogSurface;
   int handle(int event) override;
+
+ private:
+  int HandleEvent(int event);
 };
 
 // Turns an FLTK mouse event on a dialog's own area into a message.

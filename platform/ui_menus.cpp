@@ -118,8 +118,10 @@ class MenuBarWidget : public Fl_Menu_Bar {
 };
 
 void RebuildAll(void*) {
-  for (auto& [handle, r] : ui_state.windows)
-    if (r->kind == Kind::TopLevel && r->menuBar) RebuildMenuBar(r.get());
+  OutermostDispatch(kNoWindow, [] {
+    for (auto& [handle, r] : ui_state.windows)
+      if (r->kind == Kind::TopLevel && r->menuBar) RebuildMenuBar(r.get());
+  });
 }
 
 // Menu bars are rebuilt after the current event: a menu that is still open keeps the
@@ -137,7 +139,7 @@ void Picked(Fl_Widget* bar, void* data) {
   m.msg = WM_COMMAND;
   m.id = static_cast<int>(reinterpret_cast<intptr_t>(data));
   m.code = kMenuCommand;
-  Send(r, m);
+  OutermostDispatch(r->handle, [&] { Send(r, m); });
 }
 
 }  // namespace
