@@ -140,16 +140,16 @@ __attribute__((target("avx2"))) void WriteRowWide(const float* const sums[4],
   WriteRow(sums, rowWeights, cols, k, dstRow);
 }
 
-// Each thread's first-pass sums of four source rows, kept between runs so that they are not
-// faulted in again. Slot s & 3 holds source row s: four consecutive rows never share one.
-thread_local std::vector<float> RowSumSlots;
-
-// Destination rows Rows.Destination[r] for r = r0..r1-1.
+// Destination rows Rows.Destination[r] for r = r0..r1-1. The band's first-pass sums of
+// four source rows are its own: slot s & 3 holds source row s, so four consecutive rows
+// never share one. (They are not a thread_local kept between runs: the C library
+// registers the destructor of such an object at a thread's first use, and when memory is
+// short that registration ends the program.)
 void RemapSeparableBand(const RemapJobRecord& job, const SeparableGrid& grid, int r0, int r1) {
   const AxisTaps& cols = grid.Columns;
   const int count = cols.Count();
   const size_t slot_size = size_t(4) * count;
-  if (RowSumSlots.size() < 4 * slot_size) RowSumSlots.resize(4 * slot_size);
+  std::vector<float> slots(4 * slot_size);
   int64_t held[4] = {-1, -1, -1, -1};
   const bool wide = WideVectorsInUse();
   for (int r = r0; r < r1; ++r) {
@@ -157,7 +157,7 @@ void RemapSeparableBand(const RemapJobRecord& job, const SeparableGrid& grid, in
     const float* sums[4];
     for (int j = 0; j < 4; ++j) {
       const int32_t s = first + j;
-      float* slot = RowSumSlots.data() + (s & 3) * slot_size;
+      float* slot = slots.data() + (s & 3) * slot_size;
       if (held[s & 3] != s) {
         const uint32_t* src_row = CellAt(job.SrcPixels, job.SrcStride, s, 0);
         if (wide) {
