@@ -441,9 +441,11 @@ inline constexpr int kFileDialogFolder = 1120, kFileDialogList = 1121, kFileDial
 // IDCANCEL, IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for
 // MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N.
 int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style);
-// A window callback that runs out of memory (std::bad_alloc) is stopped there and the
-// program goes on; once it has returned, the user is told in this box, over the
-// callback's top-level window. Failures while the box is waiting or shown add none.
+// A command that runs out of memory (std::bad_alloc) is stopped whole, with every
+// callback that sent it, where the toolkit handed it to the program, and the program goes
+// on; once it has ended, the user is told in this box, over its top-level window.
+// Failures while the box is waiting or shown add none; a paint that keeps failing is told
+// of once until one of its paints finishes.
 inline constexpr const char* kOutOfMemoryCaption = "Not enough memory";
 inline constexpr const char* kOutOfMemoryText =
     "There is not enough memory to finish this command, so it was stopped.\n"
