@@ -384,10 +384,6 @@ const std::vector<std::string>& FolderPickersShown() {
 
 namespace {
 
-Atom Intern(const char* name) {
-  return XInternAtom(fl_display, name, False);
-}
-
 // The X window of a shown top-level window of ours, 0 otherwise.
 ::Window ScreenWindowOf(Window window) {
   Record* r = Find(window);
@@ -404,33 +400,10 @@ Window WindowOfScreen(::Window xid) {
   return kNoWindow;
 }
 
-// A property of 32-bit items (windows, atoms) of an X window.
-std::vector<unsigned long> Property32(::Window xid, Atom property, Atom type) {
-  std::vector<unsigned long> items;
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(fl_display, xid, property, 0, 1 << 16, False, type, &actual, &format,
-                         &count, &after, &data) == Success &&
-      data) {
-    if (format == 32) {
-      const auto* values = reinterpret_cast<const unsigned long*>(data);
-      items.assign(values, values + count);
-    }
-    XFree(data);
-  }
-  return items;
-}
-
 }  // namespace
 
 bool WindowManagerRunning() {
-  const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
-  const ::Window root = RootWindow(fl_display, fl_screen);
-  const std::vector<unsigned long> named = Property32(root, check, XA_WINDOW);
-  // The window the root names names itself, while the window manager lives.
-  return !named.empty() && Property32(named[0], check, XA_WINDOW) == named;
+  return WindowManagerRuns();
 }
 
 std::vector<Window> StackingOrder() {

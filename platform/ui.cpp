@@ -974,6 +974,7 @@ void ResetUi() {
     KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
   Fl::remove_timeout(DispatchPosted);
   StopKeyRepeat();
+  StopWatchingMaps();
   for (auto& [handle, image] : ui_state.images) {
     delete image.image;
     delete image.greyed;

@@ -169,8 +169,9 @@ struct UiState {
   Font defaultFont{};
   KeyRepeat keyRepeat;
   Script script;
-  bool outOfMemoryNotice = false;  // the out-of-memory box is waiting or shown
+  bool outOfMemoryNotice = false;                // the out-of-memory box is waiting or shown
   std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
+  bool watchingMaps = false;  // the toolkit passes every X map event to the layer
 };
 extern UiState ui_state;
 
@@ -283,6 +284,16 @@ bool MouseMessage(Record* record, int event);
 // The window manager's hints (ui_window_manager.cpp). The top-most state of a top-level
 // window, now when it is shown, else when it is shown next.
 void SetAboveState(Record* top, bool above);
+// Whether a window manager runs (one that names itself by _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerRuns();
+// Ends the layer's watch on the X server's map events (ResetUi).
+void StopWatchingMaps();
+
+// X11 for the layer's files that speak to the server (ui_window_manager.cpp): the atom of
+// a name, and a property of 32-bit items (windows, atoms) of an X window.
+unsigned long Intern(const char* name);
+std::vector<unsigned long> Property32(unsigned long xid, unsigned long property,
+                                      unsigned long type);
 
 // Key repeat for the keys X11 does not repeat (ui.cpp): a key going down, a key coming
 // up, and the focus leaving a window, each as FLTK reports it.

@@ -26,9 +26,43 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
+#include <vector>
+
 #include "platform/ui_internal.h"
 
 namespace qvx::ui::detail {
+
+unsigned long Intern(const char* name) {
+  return XInternAtom(fl_display, name, False);
+}
+
+std::vector<unsigned long> Property32(unsigned long xid, unsigned long property,
+                                      unsigned long type) {
+  std::vector<unsigned long> items;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, xid, property, 0, 1 << 16, False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+    XFree(data);
+  }
+  return items;
+}
+
+bool WindowManagerRuns() {
+  const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
+  const ::Window root = RootWindow(fl_display, fl_screen);
+  const std::vector<unsigned long> named = Property32(root, check, XA_WINDOW);
+  // The window the root names names itself, while the window manager lives.
+  return !named.empty() && Property32(named[0], check, XA_WINDOW) == named;
+}
+
 namespace {
 
 // _NET_WM_STATE requests (EWMH).
@@ -36,14 +70,10 @@ constexpr long kStateRemove = 0, kStateAdd = 1;
 // The source of a request: a normal application.
 constexpr long kSourceApplication = 1;
 
-Atom Intern(const char* name) {
-  return XInternAtom(fl_display, name, False);
-}
-
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
-constexpr long kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8,
-               kMwmFuncMaximize = 16, kMwmFuncClose = 32;
+constexpr long kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8, kMwmFuncMaximize = 16,
+               kMwmFuncClose = 32;
 constexpr long kMwmDecorBorder = 2, kMwmDecorResize = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16,
                kMwmDecorMinimize = 32, kMwmDecorMaximize = 64;
 
@@ -114,10 +144,9 @@ int RestackOwnedOnMap(void* event, void*) {
 
 // Once, before the first window is shown: from then on every map goes by RestackOwnedOnMap.
 void WatchOwnersMaps() {
-  static bool watching = false;
-  if (watching) return;
+  if (ui_state.watchingMaps) return;
   Fl::add_system_handler(RestackOwnedOnMap, nullptr);
-  watching = true;
+  ui_state.watchingMaps = true;
 }
 
 // The hints of a window that was just made and mapped, while the server is grabbed.
@@ -160,6 +189,12 @@ void TopWindow::hide() {
   Fl_Window::hide();
   WriteAllOwners();
   XFlush(fl_display);
+}
+
+void StopWatchingMaps() {
+  if (!ui_state.watchingMaps) return;
+  Fl::remove_system_handler(RestackOwnedOnMap);
+  ui_state.watchingMaps = false;
 }
 
 void SetAboveState(Record* r, bool above) {
