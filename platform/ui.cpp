@@ -349,6 +349,7 @@ int DispatchEvent(int event, Fl_Window* window) {
     switch (event) {
       case FL_PUSH:
         ui_state.mouseWindow = top->handle;
+        ui_state.mouseCapture = kNoWindow;
         if (InputBlocked(top)) return 1;
         Activate(top, WA_CLICKACTIVE);
         break;
@@ -778,8 +779,13 @@ bool DialogSurface<Base>::HandleMouse(Record* r, int event) {
       if (!Base::handle(event)) MouseMessage(r, event);
       return true;
     case FL_DRAG:
+      if (ui_state.mouseCapture == r->handle) MouseMessage(r, event);
+      return true;
     case FL_RELEASE:
-      if (Fl::pushed() == this) MouseMessage(r, event);
+      // The toolkit forgets the widget that took the press before it passes the release
+      // on, and after one of two buttons came up it sends the other's release to the
+      // window: the window that took the press gets it.
+      if (Record* holder = Find(ui_state.mouseCapture)) MouseMessage(holder, event);
       return true;
     case FL_MOVE:
     case FL_ENTER:
@@ -917,29 +923,36 @@ int PaneGroup::handle(int event) {
   return Fl_Group::handle(event);
 }
 
-bool MouseMessage(Record* r, int event) {
-  Point o = ClientOrigin(r);
+Message PointerMessage(const Record* r, uint32_t msg) {
+  const Point o = ClientOrigin(r);
   Message m;
+  m.msg = msg;
   m.x = Fl::event_x() - o.x;
   m.y = Fl::event_y() - o.y;
-  int state = Fl::event_state();
+  const int state = Fl::event_state();
   m.keys = ((state & FL_BUTTON1) ? MK_LBUTTON : 0) | ((state & FL_BUTTON3) ? MK_RBUTTON : 0) |
            ((state & FL_BUTTON2) ? MK_MBUTTON : 0) | ((state & FL_SHIFT) ? MK_SHIFT : 0) |
            ((state & FL_CTRL) ? MK_CONTROL : 0);
-  bool right = Fl::event_button() == FL_RIGHT_MOUSE;
+  return m;
+}
+
+void MouseMessage(Record* r, int event) {
+  const int button = Fl::event_button();
+  const bool right = button == FL_RIGHT_MOUSE;
+  uint32_t msg = WM_MOUSEMOVE;
   switch (event) {
     case FL_PUSH:
-      m.msg = right ? WM_RBUTTONDOWN : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+      if (button != FL_LEFT_MOUSE && !right) return;
+      ui_state.mouseCapture = r->handle;
+      msg = right ? WM_RBUTTONDOWN : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;
     case FL_RELEASE:
-      m.msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
-      break;
-    default:
-      m.msg = WM_MOUSEMOVE;
+      if (!(Fl::event_state() & (FL_BUTTON1 | FL_BUTTON3))) ui_state.mouseCapture = kNoWindow;
+      if (button != FL_LEFT_MOUSE && !right) return;
+      msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
       break;
   }
-  Send(r, m);
-  return true;
+  Send(r, PointerMessage(r, msg));
 }
 
 }  // namespace detail

@@ -41,6 +41,8 @@
 // - A top-level window with an owner (a dialog, a message box, a tools panel) stays above
 //   its owner and comes up with it: the window manager keeps it so (WM_TRANSIENT_FOR).
 //   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus.
+// - A window that takes a press of the left or right button gets the drags and the
+//   release of that button, wherever the pointer goes meanwhile.
 // - A key held down repeats its WM_KEYDOWN at the keyboard's delay and rate, Shift and
 //   Ctrl too (X11 repeats no modifier key of its own).
 // - A nonzero callback result means "handled": the default handling is skipped. The

@@ -163,7 +163,10 @@ struct UiState {
   std::deque<Posted> posted;
   bool postedScheduled = false;
   Window active{}, focus{};
-  Window mouseWindow{};   // the top-level window of the last mouse event
+  Window mouseWindow{};  // the top-level window of the last mouse event
+  // The dialog or pane that took the last press of the left or right button: it gets the
+  // drags and the release, wherever the pointer goes meanwhile.
+  Window mouseCapture{};
   bool painting = false;  // a window is being painted
   Cursor cursor{};
   Font defaultFont{};
@@ -278,8 +281,13 @@ class PaneGroup : public DialogSurface<Fl_Group> {
   int handle(int event) override;
 };
 
-// Turns an FLTK mouse event on a dialog's own area into a message.
-bool MouseMessage(Record* record, int event);
+// A mouse message of the current event at a dialog's or pane's own area, in its client
+// pixels, with the MK_ state of the buttons and keys held.
+Message PointerMessage(const Record* record, uint32_t msg);
+// Turns an FLTK mouse event on a dialog's own area into its message and sends it. The
+// press of the left or right button makes the window the one that gets the drags and the
+// release of the mouse (UiState::mouseCapture); the middle button sends nothing.
+void MouseMessage(Record* record, int event);
 
 // The window manager's hints (ui_window_manager.cpp). The top-most state of a top-level
 // window, now when it is shown, else when it is shown next.

@@ -46,6 +46,12 @@ intptr_t UiTest::Record(Window, const Message& m) {
     case WM_RBUTTONDOWN:
       add("rdown " + std::to_string(m.x) + " " + std::to_string(m.y));
       break;
+    case WM_LBUTTONUP:
+      add("lup " + std::to_string(m.x) + " " + std::to_string(m.y));
+      break;
+    case WM_RBUTTONUP:
+      add("rup " + std::to_string(m.x) + " " + std::to_string(m.y));
+      break;
     case WM_USER + 1:
       add("user1 " + std::to_string(m.wParam));
       break;
@@ -215,7 +221,8 @@ TEST_F(UiTest, MouseGoesThroughTheToolkitToTheControlUnderIt) {
   MouseDown(dlg, 400, 300, true);
   MouseUp(dlg, 400, 300, true);
   MouseMove(dlg, 401, 302);
-  EXPECT_EQ(log, (std::vector<std::string>{"command 100 0", "rdown 400 300", "move 401 302 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"command 100 0", "rdown 400 300", "rup 400 300",
+                                           "move 401 302 0"}));
 }
 
 // Owner-drawn buttons paint a blue face at rest and a green one while pressed.
