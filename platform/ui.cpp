@@ -384,7 +384,12 @@ int DispatchEvent(int event, Fl_Window* window) {
         break;
     }
   }
-  return Fl::handle_(event, window);
+  if (event != FL_MOVE && event != FL_ENTER && event != FL_DRAG) return Fl::handle_(event, window);
+  const bool outer = ui_state.movingPointer;
+  ui_state.movingPointer = true;
+  const int handled = Fl::handle_(event, window);
+  ui_state.movingPointer = outer;
+  return handled;
 }
 
 // The classic system repeats every key held down; X11 repeats only the keys its keyboard
@@ -790,7 +795,15 @@ bool DialogSurface<Base>::HandleMouse(Record* r, int event) {
     case FL_MOVE:
     case FL_ENTER:
       Base::handle(event);
-      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
+      if (Fl::belowmouse() != this) return true;
+      // The toolkit also moves the mouse itself when it looks for the widget under the
+      // pointer again, as a window is shown, hidden or deleted. That move comes after: a
+      // window's procedure that runs the message loop (the viewer's) must not run it in
+      // the middle of the toolkit's deletions.
+      if (ui_state.movingPointer)
+        MouseMessage(r, FL_MOVE);
+      else
+        PostMessage(r->handle, PointerMessage(r, WM_MOUSEMOVE));
       return true;
   }
   return false;

@@ -167,7 +167,8 @@ struct UiState {
   // The dialog or pane that took the last press of the left or right button: it gets the
   // drags and the release, wherever the pointer goes meanwhile.
   Window mouseCapture{};
-  bool painting = false;  // a window is being painted
+  bool movingPointer = false;  // a move of the mouse is being dispatched
+  bool painting = false;       // a window is being painted
   Cursor cursor{};
   Font defaultFont{};
   KeyRepeat keyRepeat;
