@@ -197,9 +197,13 @@ bool InputBlocked(const Record* top) {
 }
 
 // The accelerator table's command for the key of the current event, sent to its window.
+// A modal dialog's loop translates none: while one runs (a message box, a file or folder
+// dialog, any dialog run by RunModal) keys do what they do in its controls. The modal loop
+// of the table's own window and the wait loops inside it translate them.
 bool TranslateAccelerator() {
   Record* target = Find(ui_state.accelWindow);
   if (!target || InputBlocked(target)) return false;
+  if (!ui_state.modalLoops.empty() && ui_state.modalLoops.back() != target->handle) return false;
   int vk = VirtualKeyFromFltk(Fl::event_key());
   if (vk == 0) return false;
   uint8_t mods = Modifiers();
@@ -1175,6 +1179,7 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   r->modal = true;
   Window owner = r->owner;
   if (Record* o = Find(owner)) o->disabledByModal++;
+  ui_state.modalLoops.push_back(dialog);
   Message m;
   m.msg = WM_INITDIALOG;
   Send(r, m);
@@ -1182,6 +1187,7 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   while ((r = Find(dialog)) && !r->ended)
     Fl::wait(1.0);
   intptr_t result = r ? r->result : 0;
+  std::erase(ui_state.modalLoops, dialog);
   if (Record* o = Find(owner)) o->disabledByModal--;
   if (r) DestroyWindow(dialog);
   if (Record* o = Find(owner); o && o->widget->visible()) Activate(o, WA_ACTIVE);

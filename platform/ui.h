@@ -395,8 +395,9 @@ struct Accel {
 };
 // The window's accelerator table. A matching key pressed in any of the program's
 // windows sends WM_COMMAND (code kAcceleratorCommand) to this window, before the focused
-// control sees the key, unless the window is disabled or its menu item of that command
-// is grayed.
+// control sees the key, unless the window is disabled, its menu item of that command is
+// grayed, or a modal dialog other than this window runs its loop (the key is the
+// dialog's).
 void SetAccelerators(Window window, const std::vector<Accel>& table);
 
 // ---- Control contents -----------------------------------------------------------------

@@ -167,8 +167,9 @@ struct UiState {
   // The dialog or pane that took the last press of the left or right button: it gets the
   // drags and the release, wherever the pointer goes meanwhile.
   Window mouseCapture{};
-  bool movingPointer = false;  // a move of the mouse is being dispatched
-  bool painting = false;       // a window is being painted
+  std::vector<Window> modalLoops;  // the modal dialogs whose loops run, the innermost last
+  bool movingPointer = false;      // a move of the mouse is being dispatched
+  bool painting = false;           // a window is being painted
   Cursor cursor{};
   Font defaultFont{};
   KeyRepeat keyRepeat;
