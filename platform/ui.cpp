@@ -257,6 +257,23 @@ bool ClickMnemonic(Record* top) {
   return false;
 }
 
+// Alt+letter: opens the menu of the window's menu bar that the letter marks ("&Options"
+// gives 'o'). The menu bar sees the key only as a shortcut, which the toolkit makes of no
+// key while the window itself holds its focus; and it matches the typed text against the
+// label's letter in the label's case, so the text is tried in both cases, as the toolkit
+// does when it makes shortcuts.
+bool OpenMenuByMnemonic(Record* top) {
+  if (!top->menuBar || Fl::event_length() != 1) return false;
+  if (top->menuBar->handle(FL_SHORTCUT)) return true;
+  char* text = const_cast<char*>(Fl::event_text());
+  const unsigned char typed = static_cast<unsigned char>(text[0]);
+  if (!std::isalpha(typed)) return false;
+  text[0] = static_cast<char>(std::isupper(typed) ? std::tolower(typed) : std::toupper(typed));
+  const bool opened = top->menuBar->handle(FL_SHORTCUT) != 0;
+  text[0] = static_cast<char>(typed);
+  return opened;
+}
+
 // Whether a control lets the mouse through to its dialog (plain labels and frames do).
 bool MouseTransparent(const Record* r) {
   switch (r->control) {
@@ -366,7 +383,7 @@ int DispatchEvent(int event, Fl_Window* window) {
         KeyWentDown(top);
         if (TranslateAccelerator()) return 1;
         if (InputBlocked(top)) return 1;
-        if (Modifiers() == FALT && ClickMnemonic(top)) return 1;
+        if (Modifiers() == FALT && (ClickMnemonic(top) || OpenMenuByMnemonic(top))) return 1;
         break;
       case FL_KEYUP:
         KeyWentUp();
