@@ -363,17 +363,46 @@ void SetCursorForPoint(Record* top, int x, int y) {
                                    : StandardCursor::Arrow));
 }
 
+// Where and how the current mouse press happened, as the toolkit holds it.
+struct PressedAt {
+  int x, y, xRoot, yRoot, state, keysym, clicks, isClick;
+};
+
+PressedAt PressOfEvent() {
+  return {Fl::e_x,     Fl::e_y,      Fl::e_x_root, Fl::e_y_root,
+          Fl::e_state, Fl::e_keysym, Fl::e_clicks, Fl::e_is_click};
+}
+
+void RestorePress(const PressedAt& p) {
+  Fl::e_x = p.x;
+  Fl::e_y = p.y;
+  Fl::e_x_root = p.xRoot;
+  Fl::e_y_root = p.yRoot;
+  Fl::e_state = p.state;
+  Fl::e_keysym = p.keysym;
+  Fl::e_clicks = p.clicks;
+  Fl::e_is_click = p.isClick;
+}
+
 int DispatchEvent(int event, Fl_Window* window) {
   TopWindow* topWindow = dynamic_cast<TopWindow*>(window);
   Record* top = topWindow ? FromWidget(topWindow) : nullptr;
   if (top) {
     switch (event) {
-      case FL_PUSH:
+      case FL_PUSH: {
         ui_state.mouseWindow = top->handle;
         ui_state.mouseCapture = kNoWindow;
         if (InputBlocked(top)) return 1;
+        // Showing and hiding windows on the way (a tools panel handed over) makes the
+        // toolkit look for the widget under the mouse again, which rewrites the event's
+        // position from where the X server last saw the pointer: the press keeps its own.
+        const PressedAt press = PressOfEvent();
+        // A window manager gives a clicked window the keyboard; without one the layer does.
+        if (!WindowManagerRuns()) TakeFocusOnScreen(top, ui_state.active);
         Activate(top, WA_CLICKACTIVE);
+        RestorePress(press);
         break;
+      }
       case FL_RELEASE:
       case FL_DRAG:
       case FL_MOUSEWHEEL:
@@ -1207,7 +1236,10 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   std::erase(ui_state.modalLoops, dialog);
   if (Record* o = Find(owner)) o->disabledByModal--;
   if (r) DestroyWindow(dialog);
-  if (Record* o = Find(owner); o && o->widget->visible()) Activate(o, WA_ACTIVE);
+  if (Record* o = Find(owner); o && o->widget->visible()) {
+    TakeFocusOnScreen(o, kNoWindow);
+    Activate(o, WA_ACTIVE);
+  }
   return result;
 }
 
@@ -1395,11 +1427,15 @@ void ShowWindow(Window window, int command) {
       r->showWithoutFocus = true;
       w->show();
       break;
-    default:
+    default: {
       r->minimized = false;
+      const Window before = ui_state.active;
       w->show();
+      if (!(r = Find(window))) return;
+      TakeFocusOnScreen(r, before);
       Activate(r, WA_ACTIVE);
       break;
+    }
   }
 }
 
@@ -1435,7 +1471,9 @@ void SetFocus(Window window) {
   if (!r) return;
   Record* top = TopLevelOf(r);
   if (top->widget->visible()) {
+    const Window before = ui_state.active;
     static_cast<Fl_Window*>(top->widget)->show();  // raises it
+    TakeFocusOnScreen(top, before);
     Activate(top, WA_ACTIVE);
   }
   if (!Find(window)) return;

@@ -40,7 +40,9 @@
 //   the message carries; to change what a window shows, invalidate it.
 // - A top-level window with an owner (a dialog, a message box, a tools panel) stays above
 //   its owner and comes up with it: the window manager keeps it so (WM_TRANSIENT_FOR).
-//   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus.
+//   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus; one
+//   activated by ShowWindow or SetFocus takes the keyboard of the screen (the window
+//   manager is asked to activate it; without one it takes the X input focus).
 // - A window that takes a press of the left or right button gets the drags and the
 //   release of that button, wherever the pointer goes meanwhile.
 // - A key held down repeats its WM_KEYDOWN at the keyboard's delay and rate, Shift and

@@ -294,6 +294,11 @@ void MouseMessage(Record* record, int event);
 // The window manager's hints (ui_window_manager.cpp). The top-most state of a top-level
 // window, now when it is shown, else when it is shown next.
 void SetAboveState(Record* top, bool above);
+// The program moves the keyboard to the shown top-level window `top`, from `before` (the
+// window of ours that was active, or none). Under a window manager it asks the window
+// manager to activate it (_NET_ACTIVE_WINDOW); without one the keyboard would follow the
+// pointer, so the window takes the X input focus itself.
+void TakeFocusOnScreen(Record* top, Window before);
 // Whether a window manager runs (one that names itself by _NET_SUPPORTING_WM_CHECK).
 bool WindowManagerRuns();
 // Ends the layer's watch on the X server's map events (ResetUi).

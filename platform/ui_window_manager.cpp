@@ -16,6 +16,12 @@
 //        close box nor minimise and maximise buttons; WS_MINIMIZEBOX, WS_MAXIMIZEBOX and
 //        WS_THICKFRAME add them and the sizing border).
 //      Without a window manager the hints are there and nobody reads them.
+//      When the program moves the keyboard to one of its windows (ShowWindow, SetFocus,
+//      the end of a modal dialog; without a window manager also a click), it asks the
+//      window manager to activate that window (_NET_ACTIVE_WINDOW: from an application, at
+//      the time of the user's last event, naming the window of ours that was active);
+//      without one, where the keyboard follows the pointer, the window takes the X input
+//      focus itself.
 //
 // The toolkit makes a new X window each time a hidden top-level window is shown and maps
 // it at once. The server is grabbed from before that until the hints are set, so that a
@@ -195,6 +201,35 @@ void StopWatchingMaps() {
   if (!ui_state.watchingMaps) return;
   Fl::remove_system_handler(RestackOwnedOnMap);
   ui_state.watchingMaps = false;
+}
+
+void TakeFocusOnScreen(Record* top, Window before) {
+  const ::Window xid = ScreenWindow(top);
+  if (!xid) return;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  if (focus == xid) return;
+  if (WindowManagerRuns()) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = kSourceApplication;
+    e.xclient.data.l[1] = static_cast<long>(fl_event_time);
+    const Record* requester = Find(before);
+    e.xclient.data.l[2] = static_cast<long>(requester ? ScreenWindow(requester) : 0);
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    // Only a window on the screen can take the focus. When it goes, the keyboard follows
+    // the pointer again.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(fl_display, xid, &attributes) && attributes.map_state == IsViewable)
+      XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+  }
+  XFlush(fl_display);
 }
 
 void SetAboveState(Record* r, bool above) {
