@@ -384,6 +384,16 @@ void RestorePress(const PressedAt& p) {
   Fl::e_is_click = p.isClick;
 }
 
+// Marks a move of the mouse as being dispatched while it is, also when a callback's
+// exception leaves the dispatch.
+struct MovingPointer {
+  const bool outer = ui_state.movingPointer;
+  MovingPointer() { ui_state.movingPointer = true; }
+  ~MovingPointer() { ui_state.movingPointer = outer; }
+  MovingPointer(const MovingPointer&) = delete;
+  MovingPointer& operator=(const MovingPointer&) = delete;
+};
+
 int DispatchEvent(int event, Fl_Window* window) {
   TopWindow* topWindow = dynamic_cast<TopWindow*>(window);
   Record* top = topWindow ? FromWidget(topWindow) : nullptr;
@@ -435,11 +445,8 @@ int DispatchEvent(int event, Fl_Window* window) {
     }
   }
   if (event != FL_MOVE && event != FL_ENTER && event != FL_DRAG) return Fl::handle_(event, window);
-  const bool outer = ui_state.movingPointer;
-  ui_state.movingPointer = true;
-  const int handled = Fl::handle_(event, window);
-  ui_state.movingPointer = outer;
-  return handled;
+  const MovingPointer moving;
+  return Fl::handle_(event, window);
 }
 
 // The classic system repeats every key held down; X11 repeats only the keys its keyboard
@@ -1218,6 +1225,20 @@ void ShowModeless(Window dialog, DialogProc proc, bool visible) {
   if (visible && Find(dialog)) ShowWindow(dialog, SW_SHOW);
 }
 
+namespace {
+
+// The dialog's loop counts among the modal loops while RunModal runs, also when a
+// callback's exception leaves it.
+struct ModalLoop {
+  explicit ModalLoop(Window dialog) : dialog(dialog) { ui_state.modalLoops.push_back(dialog); }
+  ~ModalLoop() { std::erase(ui_state.modalLoops, dialog); }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+  Window dialog;
+};
+
+}  // namespace
+
 intptr_t RunModal(Window dialog, DialogProc proc) {
   Record* r = Find(dialog);
   if (!r) return -1;
@@ -1225,7 +1246,7 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   r->modal = true;
   Window owner = r->owner;
   if (Record* o = Find(owner)) o->disabledByModal++;
-  ui_state.modalLoops.push_back(dialog);
+  const ModalLoop loop(dialog);
   Message m;
   m.msg = WM_INITDIALOG;
   Send(r, m);
@@ -1233,7 +1254,6 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   while ((r = Find(dialog)) && !r->ended)
     Fl::wait(1.0);
   intptr_t result = r ? r->result : 0;
-  std::erase(ui_state.modalLoops, dialog);
   if (Record* o = Find(owner)) o->disabledByModal--;
   if (r) DestroyWindow(dialog);
   if (Record* o = Find(owner); o && o->widget->visible()) {
