@@ -6,8 +6,10 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <png.h>
 
 #include <algorithm>
@@ -385,10 +387,6 @@ const std::vector<std::string>& FolderPickersShown() {
 
 namespace {
 
-Atom Intern(const char* name) {
-  return XInternAtom(fl_display, name, False);
-}
-
 // The X window of a shown top-level window of ours, 0 otherwise.
 ::Window ScreenWindowOf(Window window) {
   Record* r = Find(window);
@@ -405,33 +403,10 @@ Window WindowOfScreen(::Window xid) {
   return kNoWindow;
 }
 
-// A property of 32-bit items (windows, atoms) of an X window.
-std::vector<unsigned long> Property32(::Window xid, Atom property, Atom type) {
-  std::vector<unsigned long> items;
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(fl_display, xid, property, 0, 1 << 16, False, type, &actual, &format,
-                         &count, &after, &data) == Success &&
-      data) {
-    if (format == 32) {
-      const auto* values = reinterpret_cast<const unsigned long*>(data);
-      items.assign(values, values + count);
-    }
-    XFree(data);
-  }
-  return items;
-}
-
 }  // namespace
 
 bool WindowManagerRunning() {
-  const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
-  const ::Window root = RootWindow(fl_display, fl_screen);
-  const std::vector<unsigned long> named = Property32(root, check, XA_WINDOW);
-  // The window the root names names itself, while the window manager lives.
-  return !named.empty() && Property32(named[0], check, XA_WINDOW) == named;
+  return WindowManagerRuns();
 }
 
 std::vector<Window> StackingOrder() {
@@ -501,11 +476,15 @@ Window ScreenFocus() {
   return WindowOfScreen(focus);
 }
 
-void ClickOnScreen(Window window, int x, int y) {
+namespace {
+
+// Moves the pointer on the X server to client pixel (x, y) of a shown window or pane, once
+// the window manager has put its window on the screen (a window just shown is not there
+// yet). False when the window is not shown.
+bool MovePointerOnScreen(Window window, int x, int y) {
   Record* r = Find(window);
   const ::Window xid = r ? ScreenWindowOf(TopLevelOf(r)->handle) : 0;
-  if (!xid) return;
-  // A window just shown can be clicked once the window manager has put it on the screen.
+  if (!xid) return false;
   RunUntil(
       [xid] {
         XWindowAttributes attributes;
@@ -513,15 +492,79 @@ void ClickOnScreen(Window window, int x, int y) {
                attributes.map_state == IsViewable;
       },
       2000);
-  if (!(r = Find(window))) return;
+  if (!(r = Find(window))) return false;
   const Point o = ClientOrigin(r);
   int rootX = 0, rootY = 0;
   ::Window child = 0;
   XTranslateCoordinates(fl_display, xid, RootWindow(fl_display, fl_screen), o.x + x, o.y + y,
                         &rootX, &rootY, &child);
   XTestFakeMotionEvent(fl_display, fl_screen, rootX, rootY, CurrentTime);
+  return true;
+}
+
+void ButtonOnScreen(Window window, int x, int y, bool right, bool down) {
+  if (!MovePointerOnScreen(window, x, y)) return;
+  XTestFakeButtonEvent(fl_display, right ? Button3 : Button1, down, CurrentTime);
+  XFlush(fl_display);
+}
+
+// The key of an X keysym held down or let go.
+void KeyOnScreen(KeySym keysym, bool down) {
+  const KeyCode code = XKeysymToKeycode(fl_display, keysym);
+  if (code != 0) XTestFakeKeyEvent(fl_display, code, down, CurrentTime);
+}
+
+// The modifier keys of FCONTROL, FALT and FSHIFT held down or let go.
+void ModifiersOnScreen(uint8_t modifiers, bool down) {
+  if (modifiers & FCONTROL) KeyOnScreen(XK_Control_L, down);
+  if (modifiers & FALT) KeyOnScreen(XK_Alt_L, down);
+  if (modifiers & FSHIFT) KeyOnScreen(XK_Shift_L, down);
+}
+
+}  // namespace
+
+void ClickOnScreen(Window window, int x, int y) {
+  if (!MovePointerOnScreen(window, x, y)) return;
   XTestFakeButtonEvent(fl_display, Button1, True, CurrentTime);
   XTestFakeButtonEvent(fl_display, Button1, False, CurrentTime);
+  XFlush(fl_display);
+}
+
+void MouseDownOnScreen(Window window, int x, int y, bool right) {
+  ButtonOnScreen(window, x, y, right, true);
+}
+
+void MouseMoveOnScreen(Window window, int x, int y) {
+  if (MovePointerOnScreen(window, x, y)) XFlush(fl_display);
+}
+
+void MouseUpOnScreen(Window window, int x, int y, bool right) {
+  ButtonOnScreen(window, x, y, right, false);
+}
+
+void PressKeyOnScreen(int virtualKey, uint8_t modifiers) {
+  // The toolkit's key codes are the X keysyms.
+  const KeySym keysym = static_cast<KeySym>(FltkKey(virtualKey));
+  ModifiersOnScreen(modifiers, true);
+  KeyOnScreen(keysym, true);
+  KeyOnScreen(keysym, false);
+  ModifiersOnScreen(modifiers, false);
+  XFlush(fl_display);
+}
+
+void TypeOnScreen(std::string_view text) {
+  for (const char c : text) {
+    // A printable ASCII character is its own keysym; Shift is held where its key shows the
+    // character only with Shift.
+    const KeySym keysym = static_cast<unsigned char>(c);
+    const KeyCode code = XKeysymToKeycode(fl_display, keysym);
+    if (code == 0) continue;
+    const bool shifted = XkbKeycodeToKeysym(fl_display, code, 0, 0) != keysym;
+    if (shifted) KeyOnScreen(XK_Shift_L, true);
+    XTestFakeKeyEvent(fl_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(fl_display, code, False, CurrentTime);
+    if (shifted) KeyOnScreen(XK_Shift_L, false);
+  }
   XFlush(fl_display);
 }
 

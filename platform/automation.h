@@ -125,10 +125,23 @@ std::vector<std::string> ScreenStates(Window window);
 Rect ScreenFrame(Window window);
 // The window that has the X server's input focus, or none when it is no window of ours.
 Window ScreenFocus();
-// A click of the left button at client pixel (x, y) of a shown window, made on the X
-// server (XTest) once the window is on the screen: the window manager sees it as the
-// user's, then the program gets it.
+// Input made on the X server (XTest) as the user's hand makes it: the X server and the
+// window manager see it first, then the program gets it through the toolkit's event path,
+// from the window that the server gives it to. Pointer positions are client pixels of a
+// shown window or pane (outside its client area too), taken once its window is on the
+// screen. The program gets the input as its loop runs: wait with RunUntil for its effect.
+// A click of the left button.
 void ClickOnScreen(Window window, int x, int y);
+// The left (or right) button pressed at, the pointer moved to, the button released at a
+// point: with a button held, a move is a drag.
+void MouseDownOnScreen(Window window, int x, int y, bool right = false);
+void MouseMoveOnScreen(Window window, int x, int y);
+void MouseUpOnScreen(Window window, int x, int y, bool right = false);
+// A key pressed and released with FCONTROL, FALT and FSHIFT held; it goes where the X
+// server sends keys (the focused window, or the one under the pointer).
+void PressKeyOnScreen(int virtualKey, uint8_t modifiers = 0);
+// Printable ASCII characters typed one by one, Shift held for those that need it.
+void TypeOnScreen(std::string_view text);
 
 // ---- Running --------------------------------------------------------------------------
 

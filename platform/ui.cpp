@@ -199,9 +199,13 @@ bool InputBlocked(const Record* top) {
 }
 
 // The accelerator table's command for the key of the current event, sent to its window.
+// A modal dialog's loop translates none: while one runs (a message box, a file or folder
+// dialog, any dialog run by RunModal) keys do what they do in its controls. The modal loop
+// of the table's own window and the wait loops inside it translate them.
 bool TranslateAccelerator() {
   Record* target = Find(ui_state.accelWindow);
   if (!target || InputBlocked(target)) return false;
+  if (!ui_state.modalLoops.empty() && ui_state.modalLoops.back() != target->handle) return false;
   int vk = VirtualKeyFromFltk(Fl::event_key());
   if (vk == 0) return false;
   uint8_t mods = Modifiers();
@@ -253,6 +257,23 @@ bool ClickMnemonic(Record* top) {
     }
   }
   return false;
+}
+
+// Alt+letter: opens the menu of the window's menu bar that the letter marks ("&Options"
+// gives 'o'). The menu bar sees the key only as a shortcut, which the toolkit makes of no
+// key while the window itself holds its focus; and it matches the typed text against the
+// label's letter in the label's case, so the text is tried in both cases, as the toolkit
+// does when it makes shortcuts.
+bool OpenMenuByMnemonic(Record* top) {
+  if (!top->menuBar || Fl::event_length() != 1) return false;
+  if (top->menuBar->handle(FL_SHORTCUT)) return true;
+  char* text = const_cast<char*>(Fl::event_text());
+  const unsigned char typed = static_cast<unsigned char>(text[0]);
+  if (!std::isalpha(typed)) return false;
+  text[0] = static_cast<char>(std::isupper(typed) ? std::tolower(typed) : std::toupper(typed));
+  const bool opened = top->menuBar->handle(FL_SHORTCUT) != 0;
+  text[0] = static_cast<char>(typed);
+  return opened;
 }
 
 // Whether a control lets the mouse through to its dialog (plain labels and frames do).
@@ -344,16 +365,56 @@ void SetCursorForPoint(Record* top, int x, int y) {
                                    : StandardCursor::Arrow));
 }
 
+// Where and how the current mouse press happened, as the toolkit holds it.
+struct PressedAt {
+  int x, y, xRoot, yRoot, state, keysym, clicks, isClick;
+};
+
+PressedAt PressOfEvent() {
+  return {Fl::e_x,     Fl::e_y,      Fl::e_x_root, Fl::e_y_root,
+          Fl::e_state, Fl::e_keysym, Fl::e_clicks, Fl::e_is_click};
+}
+
+void RestorePress(const PressedAt& p) {
+  Fl::e_x = p.x;
+  Fl::e_y = p.y;
+  Fl::e_x_root = p.xRoot;
+  Fl::e_y_root = p.yRoot;
+  Fl::e_state = p.state;
+  Fl::e_keysym = p.keysym;
+  Fl::e_clicks = p.clicks;
+  Fl::e_is_click = p.isClick;
+}
+
+// Marks a move of the mouse as being dispatched while it is, also when a callback's
+// exception leaves the dispatch.
+struct MovingPointer {
+  const bool outer = ui_state.movingPointer;
+  MovingPointer() { ui_state.movingPointer = true; }
+  ~MovingPointer() { ui_state.movingPointer = outer; }
+  MovingPointer(const MovingPointer&) = delete;
+  MovingPointer& operator=(const MovingPointer&) = delete;
+};
+
 int DispatchEvent(int event, Fl_Window* window) {
   TopWindow* topWindow = dynamic_cast<TopWindow*>(window);
   Record* top = topWindow ? FromWidget(topWindow) : nullptr;
   if (top) {
     switch (event) {
-      case FL_PUSH:
+      case FL_PUSH: {
         ui_state.mouseWindow = top->handle;
+        ui_state.mouseCapture = kNoWindow;
         if (InputBlocked(top)) return 1;
+        // Showing and hiding windows on the way (a tools panel handed over) makes the
+        // toolkit look for the widget under the mouse again, which rewrites the event's
+        // position from where the X server last saw the pointer: the press keeps its own.
+        const PressedAt press = PressOfEvent();
+        // A window manager gives a clicked window the keyboard; without one the layer does.
+        if (!WindowManagerRuns()) TakeFocusOnScreen(top, ui_state.active);
         Activate(top, WA_CLICKACTIVE);
+        RestorePress(press);
         break;
+      }
       case FL_RELEASE:
       case FL_DRAG:
       case FL_MOUSEWHEEL:
@@ -363,7 +424,7 @@ int DispatchEvent(int event, Fl_Window* window) {
         KeyWentDown(top);
         if (TranslateAccelerator()) return 1;
         if (InputBlocked(top)) return 1;
-        if (Modifiers() == FALT && ClickMnemonic(top)) return 1;
+        if (Modifiers() == FALT && (ClickMnemonic(top) || OpenMenuByMnemonic(top))) return 1;
         break;
       case FL_KEYUP:
         KeyWentUp();
@@ -385,6 +446,8 @@ int DispatchEvent(int event, Fl_Window* window) {
         break;
     }
   }
+  if (event != FL_MOVE && event != FL_ENTER && event != FL_DRAG) return Fl::handle_(event, window);
+  const MovingPointer moving;
   return Fl::handle_(event, window);
 }
 
@@ -837,13 +900,26 @@ bool DialogSurface<Base>::HandleMouse(Record* r, int event) {
       if (!Base::handle(event)) MouseMessage(r, event);
       return true;
     case FL_DRAG:
+      if (ui_state.mouseCapture == r->handle) MouseMessage(r, event);
+      return true;
     case FL_RELEASE:
-      if (Fl::pushed() == this) MouseMessage(r, event);
+      // The toolkit forgets the widget that took the press before it passes the release
+      // on, and after one of two buttons came up it sends the other's release to the
+      // window: the window that took the press gets it.
+      if (Record* holder = Find(ui_state.mouseCapture)) MouseMessage(holder, event);
       return true;
     case FL_MOVE:
     case FL_ENTER:
       Base::handle(event);
-      if (Fl::belowmouse() == this) MouseMessage(r, FL_MOVE);
+      if (Fl::belowmouse() != this) return true;
+      // The toolkit also moves the mouse itself when it looks for the widget under the
+      // pointer again, as a window is shown, hidden or deleted. That move comes after: a
+      // window's procedure that runs the message loop (the viewer's) must not run it in
+      // the middle of the toolkit's deletions.
+      if (ui_state.movingPointer)
+        MouseMessage(r, FL_MOVE);
+      else
+        PostMessage(r->handle, PointerMessage(r, WM_MOUSEMOVE));
       return true;
   }
   return false;
@@ -1004,29 +1080,36 @@ int PaneGroup::HandleEvent(int event) {
   return Fl_Group::handle(event);
 }
 
-bool MouseMessage(Record* r, int event) {
-  Point o = ClientOrigin(r);
+Message PointerMessage(const Record* r, uint32_t msg) {
+  const Point o = ClientOrigin(r);
   Message m;
+  m.msg = msg;
   m.x = Fl::event_x() - o.x;
   m.y = Fl::event_y() - o.y;
-  int state = Fl::event_state();
+  const int state = Fl::event_state();
   m.keys = ((state & FL_BUTTON1) ? MK_LBUTTON : 0) | ((state & FL_BUTTON3) ? MK_RBUTTON : 0) |
            ((state & FL_BUTTON2) ? MK_MBUTTON : 0) | ((state & FL_SHIFT) ? MK_SHIFT : 0) |
            ((state & FL_CTRL) ? MK_CONTROL : 0);
-  bool right = Fl::event_button() == FL_RIGHT_MOUSE;
+  return m;
+}
+
+void MouseMessage(Record* r, int event) {
+  const int button = Fl::event_button();
+  const bool right = button == FL_RIGHT_MOUSE;
+  uint32_t msg = WM_MOUSEMOVE;
   switch (event) {
     case FL_PUSH:
-      m.msg = right ? WM_RBUTTONDOWN : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+      if (button != FL_LEFT_MOUSE && !right) return;
+      ui_state.mouseCapture = r->handle;
+      msg = right ? WM_RBUTTONDOWN : (Fl::event_clicks() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
       break;
     case FL_RELEASE:
-      m.msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
-      break;
-    default:
-      m.msg = WM_MOUSEMOVE;
+      if (!(Fl::event_state() & (FL_BUTTON1 | FL_BUTTON3))) ui_state.mouseCapture = kNoWindow;
+      if (button != FL_LEFT_MOUSE && !right) return;
+      msg = right ? WM_RBUTTONUP : WM_LBUTTONUP;
       break;
   }
-  Send(r, m);
-  return true;
+  Send(r, PointerMessage(r, msg));
 }
 
 }  // namespace detail
@@ -1061,6 +1144,7 @@ void ResetUi() {
     KillTimer(ui_state.timers.back()->window, ui_state.timers.back()->id);
   Fl::remove_timeout(DispatchPosted);
   StopKeyRepeat();
+  StopWatchingMaps();
   for (auto& [handle, image] : ui_state.images) {
     delete image.image;
     delete image.greyed;
@@ -1230,6 +1314,20 @@ void ShowModeless(Window dialog, DialogProc proc, bool visible) {
   if (visible && Find(dialog)) ShowWindow(dialog, SW_SHOW);
 }
 
+namespace {
+
+// The dialog's loop counts among the modal loops while RunModal runs, also when a
+// callback's exception leaves it.
+struct ModalLoop {
+  explicit ModalLoop(Window dialog) : dialog(dialog) { ui_state.modalLoops.push_back(dialog); }
+  ~ModalLoop() { std::erase(ui_state.modalLoops, dialog); }
+  ModalLoop(const ModalLoop&) = delete;
+  ModalLoop& operator=(const ModalLoop&) = delete;
+  Window dialog;
+};
+
+}  // namespace
+
 intptr_t RunModal(Window dialog, DialogProc proc) {
   Record* r = Find(dialog);
   if (!r) return -1;
@@ -1237,6 +1335,7 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   r->modal = true;
   Window owner = r->owner;
   if (Record* o = Find(owner)) o->disabledByModal++;
+  const ModalLoop loop(dialog);
   try {
     Message m;
     m.msg = WM_INITDIALOG;
@@ -1254,7 +1353,10 @@ intptr_t RunModal(Window dialog, DialogProc proc) {
   intptr_t result = r ? r->result : 0;
   if (Record* o = Find(owner)) o->disabledByModal--;
   if (r) DestroyWindow(dialog);
-  if (Record* o = Find(owner); o && o->widget->visible()) Activate(o, WA_ACTIVE);
+  if (Record* o = Find(owner); o && o->widget->visible()) {
+    TakeFocusOnScreen(o, kNoWindow);
+    Activate(o, WA_ACTIVE);
+  }
   return result;
 }
 
@@ -1437,11 +1539,15 @@ void ShowWindow(Window window, int command) {
       r->showWithoutFocus = true;
       w->show();
       break;
-    default:
+    default: {
       r->minimized = false;
+      const Window before = ui_state.active;
       w->show();
+      if (!(r = Find(window))) return;
+      TakeFocusOnScreen(r, before);
       Activate(r, WA_ACTIVE);
       break;
+    }
   }
 }
 
@@ -1477,7 +1583,9 @@ void SetFocus(Window window) {
   if (!r) return;
   Record* top = TopLevelOf(r);
   if (top->widget->visible()) {
+    const Window before = ui_state.active;
     static_cast<Fl_Window*>(top->widget)->show();  // raises it
+    TakeFocusOnScreen(top, before);
     Activate(top, WA_ACTIVE);
   }
   if (!Find(window)) return;

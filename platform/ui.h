@@ -40,7 +40,11 @@
 //   the message carries; to change what a window shows, invalidate it.
 // - A top-level window with an owner (a dialog, a message box, a tools panel) stays above
 //   its owner and comes up with it: the window manager keeps it so (WM_TRANSIENT_FOR).
-//   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus.
+//   A window shown without activation (SW_SHOWNOACTIVATE) does not take the focus; one
+//   activated by ShowWindow or SetFocus takes the keyboard of the screen (the window
+//   manager is asked to activate it; without one it takes the X input focus).
+// - A window that takes a press of the left or right button gets the drags and the
+//   release of that button, wherever the pointer goes meanwhile.
 // - A key held down repeats its WM_KEYDOWN at the keyboard's delay and rate, Shift and
 //   Ctrl too (X11 repeats no modifier key of its own).
 // - A nonzero callback result means "handled": the default handling is skipped. The
@@ -392,8 +396,9 @@ struct Accel {
 };
 // The window's accelerator table. A matching key pressed in any of the program's
 // windows sends WM_COMMAND (code kAcceleratorCommand) to this window, before the focused
-// control sees the key, unless the window is disabled or its menu item of that command
-// is grayed.
+// control sees the key, unless the window is disabled, its menu item of that command is
+// grayed, or a modal dialog other than this window runs its loop (the key is the
+// dialog's).
 void SetAccelerators(Window window, const std::vector<Accel>& table);
 
 // ---- Control contents -----------------------------------------------------------------

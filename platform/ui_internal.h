@@ -170,8 +170,13 @@ struct UiState {
   std::deque<Posted> posted;
   bool postedScheduled = false;
   Window active{}, focus{};
-  Window mouseWindow{};   // the top-level window of the last mouse event
-  bool painting = false;  // a window is being painted
+  Window mouseWindow{};  // the top-level window of the last mouse event
+  // The dialog or pane that took the last press of the left or right button: it gets the
+  // drags and the release, wherever the pointer goes meanwhile.
+  Window mouseCapture{};
+  std::vector<Window> modalLoops;  // the modal dialogs whose loops run, the innermost last
+  bool movingPointer = false;      // a move of the mouse is being dispatched
+  bool painting = false;           // a window is being painted
   Cursor cursor{};
   Font defaultFont{};
   KeyRepeat keyRepeat;
@@ -179,6 +184,7 @@ struct UiState {
   bool outOfMemoryNotice = false;                // the out-of-memory box is waiting or shown
   int dispatchDepth = 0;                         // outermost dispatches running (OutermostDispatch)
   std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
+  bool watchingMaps = false;  // the toolkit passes every X map event to the layer
 };
 extern UiState ui_state;
 
@@ -372,12 +378,32 @@ class PaneGroup : public DialogSurface<Fl_Group> {
   int HandleEvent(int event);
 };
 
-// Turns an FLTK mouse event on a dialog's own area into a message.
-bool MouseMessage(Record* record, int event);
+// A mouse message of the current event at a dialog's or pane's own area, in its client
+// pixels, with the MK_ state of the buttons and keys held.
+Message PointerMessage(const Record* record, uint32_t msg);
+// Turns an FLTK mouse event on a dialog's own area into its message and sends it. The
+// press of the left or right button makes the window the one that gets the drags and the
+// release of the mouse (UiState::mouseCapture); the middle button sends nothing.
+void MouseMessage(Record* record, int event);
 
 // The window manager's hints (ui_window_manager.cpp). The top-most state of a top-level
 // window, now when it is shown, else when it is shown next.
 void SetAboveState(Record* top, bool above);
+// The program moves the keyboard to the shown top-level window `top`, from `before` (the
+// window of ours that was active, or none). Under a window manager it asks the window
+// manager to activate it (_NET_ACTIVE_WINDOW); without one the keyboard would follow the
+// pointer, so the window takes the X input focus itself.
+void TakeFocusOnScreen(Record* top, Window before);
+// Whether a window manager runs (one that names itself by _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerRuns();
+// Ends the layer's watch on the X server's map events (ResetUi).
+void StopWatchingMaps();
+
+// X11 for the layer's files that speak to the server (ui_window_manager.cpp): the atom of
+// a name, and a property of 32-bit items (windows, atoms) of an X window.
+unsigned long Intern(const char* name);
+std::vector<unsigned long> Property32(unsigned long xid, unsigned long property,
+                                      unsigned long type);
 
 // Key repeat for the keys X11 does not repeat (ui.cpp): a key going down, a key coming
 // up, and the focus leaving a window, each as FLTK reports it.

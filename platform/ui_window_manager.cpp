@@ -16,6 +16,12 @@
 //        close box nor minimise and maximise buttons; WS_MINIMIZEBOX, WS_MAXIMIZEBOX and
 //        WS_THICKFRAME add them and the sizing border).
 //      Without a window manager the hints are there and nobody reads them.
+//      When the program moves the keyboard to one of its windows (ShowWindow, SetFocus,
+//      the end of a modal dialog; without a window manager also a click), it asks the
+//      window manager to activate that window (_NET_ACTIVE_WINDOW: from an application, at
+//      the time of the user's last event, naming the window of ours that was active);
+//      without one, where the keyboard follows the pointer, the window takes the X input
+//      focus itself.
 //
 // The toolkit makes a new X window each time a hidden top-level window is shown and maps
 // it at once. The server is grabbed from before that until the hints are set, so that a
@@ -26,9 +32,43 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
+#include <vector>
+
 #include "platform/ui_internal.h"
 
 namespace qvx::ui::detail {
+
+unsigned long Intern(const char* name) {
+  return XInternAtom(fl_display, name, False);
+}
+
+std::vector<unsigned long> Property32(unsigned long xid, unsigned long property,
+                                      unsigned long type) {
+  std::vector<unsigned long> items;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(fl_display, xid, property, 0, 1 << 16, False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+    XFree(data);
+  }
+  return items;
+}
+
+bool WindowManagerRuns() {
+  const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
+  const ::Window root = RootWindow(fl_display, fl_screen);
+  const std::vector<unsigned long> named = Property32(root, check, XA_WINDOW);
+  // The window the root names names itself, while the window manager lives.
+  return !named.empty() && Property32(named[0], check, XA_WINDOW) == named;
+}
+
 namespace {
 
 // _NET_WM_STATE requests (EWMH).
@@ -36,14 +76,10 @@ constexpr long kStateRemove = 0, kStateAdd = 1;
 // The source of a request: a normal application.
 constexpr long kSourceApplication = 1;
 
-Atom Intern(const char* name) {
-  return XInternAtom(fl_display, name, False);
-}
-
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
-constexpr long kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8,
-               kMwmFuncMaximize = 16, kMwmFuncClose = 32;
+constexpr long kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8, kMwmFuncMaximize = 16,
+               kMwmFuncClose = 32;
 constexpr long kMwmDecorBorder = 2, kMwmDecorResize = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16,
                kMwmDecorMinimize = 32, kMwmDecorMaximize = 64;
 
@@ -114,10 +150,9 @@ int RestackOwnedOnMap(void* event, void*) {
 
 // Once, before the first window is shown: from then on every map goes by RestackOwnedOnMap.
 void WatchOwnersMaps() {
-  static bool watching = false;
-  if (watching) return;
+  if (ui_state.watchingMaps) return;
   Fl::add_system_handler(RestackOwnedOnMap, nullptr);
-  watching = true;
+  ui_state.watchingMaps = true;
 }
 
 // The hints of a window that was just made and mapped, while the server is grabbed.
@@ -159,6 +194,41 @@ void TopWindow::show() {
 void TopWindow::hide() {
   Fl_Window::hide();
   WriteAllOwners();
+  XFlush(fl_display);
+}
+
+void StopWatchingMaps() {
+  if (!ui_state.watchingMaps) return;
+  Fl::remove_system_handler(RestackOwnedOnMap);
+  ui_state.watchingMaps = false;
+}
+
+void TakeFocusOnScreen(Record* top, Window before) {
+  const ::Window xid = ScreenWindow(top);
+  if (!xid) return;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  if (focus == xid) return;
+  if (WindowManagerRuns()) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = kSourceApplication;
+    e.xclient.data.l[1] = static_cast<long>(fl_event_time);
+    const Record* requester = Find(before);
+    e.xclient.data.l[2] = static_cast<long>(requester ? ScreenWindow(requester) : 0);
+    XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    // Only a window on the screen can take the focus. When it goes, the keyboard follows
+    // the pointer again.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(fl_display, xid, &attributes) && attributes.map_state == IsViewable)
+      XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+  }
   XFlush(fl_display);
 }
 

@@ -204,6 +204,21 @@ TEST_F(ViewerWindowTest, DragTurnsUntilItLeavesTheWindow) {
   MouseUp(viewer_, 900, 140);
 }
 
+TEST_F(ViewerWindowTest, ReleaseEndsTheDrag) {
+  MouseDown(viewer_, 200, 150);
+  MouseMove(viewer_, 202, 150, ui::MK_LBUTTON);
+  EXPECT_EQ(Viewer.ViewerAction, kViewerActionDrag);
+  MouseUp(viewer_, 202, 150);
+  EXPECT_EQ(Viewer.ViewerDragState, 1);
+  EXPECT_EQ(Viewer.ViewerMoving, 0);
+  EXPECT_EQ(Viewer.ViewerAction, kViewerActionNone);
+  // The pointer moving on over the window turns nothing.
+  const float yaw = Viewer.ViewerYaw;
+  MouseMove(viewer_, 260, 150);
+  RunFor(250);
+  EXPECT_EQ(Viewer.ViewerYaw, yaw);
+}
+
 TEST_F(ViewerWindowTest, CloseBoxKeepsTheViewerAndFocusesTheWorkView) {
   Close(viewer_);
   EXPECT_TRUE(ui::IsWindow(viewer_));

@@ -131,6 +131,9 @@ TEST_F(UiTest, ListBoxesShowWholeRowsAndPaintNothingBelowThem) {
     SetCurSel(list, 0);
   }
   Show(dialog);
+  // The other list holds the keyboard: this one shows its selected row without the focus
+  // box.
+  SetFocus(asked);
 
   // The selected row's band gives the height of a row.
   const Capture shot = CaptureWindow(whole);
@@ -161,6 +164,10 @@ TEST_F(UiTest, ADroppedListOpensInTheSystemsListColours) {
     AddString(seam, item);
   SetCurSel(seam, 1);
   Show(dialog);
+  // The drop-down list holds the keyboard, as it does once it has been clicked, in a
+  // dialog that has the keyboard.
+  SetFocus(seam);
+  ASSERT_TRUE(RunUntil([&] { return ScreenFocus() == dialog; }, 2000));
 
   const Capture closed = CaptureWindow(seam);
   EXPECT_GT(CountPixels(closed, [](uint32_t c) { return c == RGB(170, 150, 120); }), 50)
@@ -185,13 +192,15 @@ TEST_F(UiTest, ADroppedListOpensInTheSystemsListColours) {
 
   EXPECT_EQ(GetCurSel(seam), 1) << "closed without a choice";
   EXPECT_EQ(UiTest::Count("command 604 " + std::to_string(CBN_SELENDOK)), 0);
-  EXPECT_EQ(CaptureWindow(seam).pixels, closed.pixels) << "and back in the dialog's colours";
+  // The list's window gave the keyboard back to the dialog, and the dialog to the list.
+  EXPECT_TRUE(RunUntil([&] { return CaptureWindow(seam).pixels == closed.pixels; }, 2000))
+      << "and back in the dialog's colours";
 }
 
 TEST_F(UiTest, AListFilledAtOnceEqualsOneAddStringPerText) {
   // Equal texts, texts equal but for case, an empty one, and texts that sort before and
   // after the item already selected.
-  const std::vector<std::string> texts = {"c.jpg", "A.jpg", "a.jpg", "d.jpg", "B.JPG", "",
+  const std::vector<std::string> texts = {"c.jpg", "A.jpg", "a.jpg",  "d.jpg", "B.JPG", "",
                                           "e.jpg", "a.jpg", "_x.jpg", "D.jpg", "Z.jpg"};
   struct Case {
     ControlClass cls;

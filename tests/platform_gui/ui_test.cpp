@@ -46,6 +46,12 @@ intptr_t UiTest::Record(Window, const Message& m) {
     case WM_RBUTTONDOWN:
       add("rdown " + std::to_string(m.x) + " " + std::to_string(m.y));
       break;
+    case WM_LBUTTONUP:
+      add("lup " + std::to_string(m.x) + " " + std::to_string(m.y));
+      break;
+    case WM_RBUTTONUP:
+      add("rup " + std::to_string(m.x) + " " + std::to_string(m.y));
+      break;
     case WM_USER + 1:
       add("user1 " + std::to_string(m.wParam));
       break;
@@ -215,7 +221,8 @@ TEST_F(UiTest, MouseGoesThroughTheToolkitToTheControlUnderIt) {
   MouseDown(dlg, 400, 300, true);
   MouseUp(dlg, 400, 300, true);
   MouseMove(dlg, 401, 302);
-  EXPECT_EQ(log, (std::vector<std::string>{"command 100 0", "rdown 400 300", "move 401 302 0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"command 100 0", "rdown 400 300", "rup 400 300",
+                                           "move 401 302 0"}));
 }
 
 // Owner-drawn buttons paint a blue face at rest and a green one while pressed.
@@ -410,6 +417,26 @@ TEST_F(UiTest, ModalDialogRunsItsLoopAndDisablesItsOwner) {
   Window second = CreateDialog({"Second", 0, 0, 50, 30, WS_CAPTION | WS_SYSMENU}, main);
   RunLater([] { Close(FindWindowByCaption("Second")); });
   EXPECT_EQ(RunModal(second, Record), IDCANCEL);
+
+  // A modal dialog owned by another window leaves the table's window enabled, and its
+  // loop translates no accelerators: the key is the dialog's. The modal loop of the
+  // table's own window translates them.
+  Window other = CreateDialog({"Other", 0, 40, 100, 30, WS_CAPTION}, main);
+  ShowModeless(other, Record);
+  Window picker = CreateDialog({"Picker", 0, 0, 100, 60, WS_CAPTION | WS_SYSMENU}, other);
+  log.clear();
+  RunLater([] {
+    PressKey(FindWindowByCaption("Picker"), 'O', FCONTROL);
+    Close(FindWindowByCaption("Picker"));
+  });
+  EXPECT_EQ(RunModal(picker, Record), IDCANCEL);
+  EXPECT_EQ(log, (std::vector<std::string>{"init", "keydown 79"}));
+  RunLater([main] {
+    PressKey(main, 'O', FCONTROL);
+    EndDialog(main, 0);
+  });
+  EXPECT_EQ(RunModal(main, Record), 0);
+  EXPECT_EQ(Count("command 402 1"), 1);
 }
 
 intptr_t KeepOpen(Window, const Message& m) {
