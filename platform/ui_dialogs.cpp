@@ -142,8 +142,22 @@ MessageBoxLayout LayOutMessageBox(std::string_view text, std::string_view captio
   return l;
 }
 
+// A button answers with its id. Return (IDOK from no button) answers with the button that
+// holds the focus, at first the first one: "Yes" in a Yes/No box.
 intptr_t MessageBoxProc(Window window, const Message& m) {
-  if (m.msg == WM_COMMAND && m.code == BN_CLICKED) EndDialog(window, m.id);
+  if (m.msg != WM_COMMAND || m.code != BN_CLICKED) return 0;
+  if (m.source == kNoWindow && m.id == IDOK) {
+    const Record* focus = Find(GetFocus());
+    if (focus && focus->parent == Find(window) && focus->control == ControlKind::PushButton) {
+      EndDialog(window, focus->id);
+      return 0;
+    }
+    if (GetDlgItem(window, IDYES) != kNoWindow) {
+      EndDialog(window, IDYES);
+      return 0;
+    }
+  }
+  EndDialog(window, m.id);
   return 0;
 }
 

@@ -472,6 +472,29 @@ TEST_F(UiTest, MessageBoxesAnswerFromTheScriptOrFromTheirButtons) {
   EXPECT_EQ(MessageBox(kNoWindow, "Images of Fisheye set\r\nSelect", "Warning", MB_YESNO), IDNO);
   RunLater([] { Close(FindWindowByCaption("Info:")); });
   EXPECT_EQ(MessageBox(kNoWindow, "This is", "Info:", MB_OK | MB_ICONINFORMATION), IDOK);
+
+  // Return answers with the button that holds the focus, at first the first one.
+  struct Case {
+    uint32_t style;
+    int focused;  // 0: the box as it opens
+    int answer;
+  } cases[] = {
+      {MB_YESNO, 0, IDYES},
+      {MB_YESNO, IDNO, IDNO},
+      {MB_YESNOCANCEL, 0, IDYES},
+      {MB_OKCANCEL, 0, IDOK},
+      {MB_OKCANCEL, IDCANCEL, IDCANCEL},
+      {MB_OK, 0, IDOK},
+  };
+  for (const Case& c : cases) {
+    RunLater([&c] {
+      const Window box = FindWindowByCaption("Return");
+      Window target = c.focused ? FindControl(box, c.focused) : GetFocus();
+      PressKey(target != kNoWindow ? target : box, VK_RETURN);
+    });
+    EXPECT_EQ(MessageBox(kNoWindow, "Go on?", "Return", c.style), c.answer)
+        << "style " << c.style << ", focus on " << c.focused;
+  }
 }
 
 TEST_F(UiTest, FileDialogsAndFolderPickerTakeScriptedAnswers) {
