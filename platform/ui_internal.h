@@ -234,26 +234,21 @@ class DispatchScope {
 };
 
 // Runs `body` as an outermost dispatch for `window` (kNoWindow when it has none): one
-// that runs out of memory stops there and is told.
+// that runs out of memory stops there and is told (`failed`).
 template <class Body>
-void OutermostDispatch(Window window, Body&& body) {
+void OutermostDispatch(Window window, Body&& body, void (*failed)(Window) = TellOutOfMemory) {
   DispatchScope scope;
   try {
     body();
   } catch (const std::bad_alloc&) {
-    TellOutOfMemory(window);
+    failed(window);
   }
 }
 
 // The same for a draw() of `window` called by the toolkit.
 template <class Body>
 void OutermostPaint(Window window, Body&& body) {
-  DispatchScope scope;
-  try {
-    body();
-  } catch (const std::bad_alloc&) {
-    PaintFailed(window);
-  }
+  OutermostDispatch(window, body, PaintFailed);
 }
 
 // The handle of a widget's window, kNoWindow for a widget of none.
