@@ -25,8 +25,9 @@ namespace {
 // the caller's coordinates is taken in 64 bits, so any int a caller passes is defined.
 constexpr int64_t kFar = 16000;
 
-// The cells of one strip of a halftone stretch (1 MiB).
-constexpr int kStripCells = 1 << 18;
+// The cells of one strip of a halftone stretch (8 MiB): a whole window at once, as a
+// strip of its own costs a pass over the bands of every core.
+constexpr int kStripCells = 1 << 21;
 
 int Limit(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, -kFar, kFar));

@@ -279,15 +279,16 @@ TEST_F(UiTest, AStretchOfManyStripsShowsTheKernelsPixels) {
     for (int x = 0; x < kPictureWidth; ++x)
       picture[static_cast<size_t>(y) * kPictureWidth + x] =
           (x * 7 & 0xFF) << 16 | (y * 13 & 0xFF) << 8 | ((x + y) & 0xFF);
-  // 1200 x 650 pixels: several strips of rows.
-  const Window dialog = CreateDialog({"Stretch", 0, 0, 800, 400, WS_CAPTION}, kNoWindow);
-  const Window pane = CreateChildDialog(dialog, 0, 0, 800, 400, 0);
+  // 2400 x 1625 pixels, larger than the screen (the capture reads the window's own
+  // pixels): several strips of rows.
+  const Window dialog = CreateDialog({"Stretch", 0, 0, 1600, 1000, WS_CAPTION}, kNoWindow);
+  const Window pane = CreateChildDialog(dialog, 0, 0, 1600, 1000, 0);
   ShowModeless(pane, StretchesThePicture);
   ShowModeless(dialog, nullptr);
   ASSERT_TRUE(RunUntil([&] { return IsVisible(pane); }, 5000));
   const Capture shot = CaptureWindow(pane);
-  ASSERT_EQ(shot.width, 1200);
-  ASSERT_EQ(shot.height, 650);
+  ASSERT_EQ(shot.width, 2400);
+  ASSERT_EQ(shot.height, 1625);
 
   const platform::PixelRect whole{0, 0, shot.width, shot.height};
   std::vector<uint32_t> expected(shot.pixels.size());
