@@ -524,10 +524,8 @@ void ModifiersOnScreen(uint8_t modifiers, bool down) {
 }  // namespace
 
 void ClickOnScreen(Window window, int x, int y) {
-  if (!MovePointerOnScreen(window, x, y)) return;
-  XTestFakeButtonEvent(fl_display, Button1, True, CurrentTime);
-  XTestFakeButtonEvent(fl_display, Button1, False, CurrentTime);
-  XFlush(fl_display);
+  MouseDownOnScreen(window, x, y);
+  MouseUpOnScreen(window, x, y);
 }
 
 void MouseDownOnScreen(Window window, int x, int y, bool right) {

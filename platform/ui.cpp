@@ -453,10 +453,9 @@ int DispatchEvent(int event, Fl_Window* window) {
 
 // Every event that the toolkit dispatches comes here first.
 int DispatchFromToolkit(int event, Fl_Window* window) {
-  TopWindow* topWindow = dynamic_cast<TopWindow*>(window);
-  int used = 1;
-  OutermostDispatch(WindowOf(topWindow), [&] { used = DispatchEvent(event, window); });
-  return used;
+  // A window not of the layer's (a menu's popup) belongs to no window of ours.
+  return HandleOutermost(WindowOf(dynamic_cast<TopWindow*>(window)),
+                         [&] { return DispatchEvent(event, window); });
 }
 
 // The classic system repeats every key held down; X11 repeats only the keys its keyboard

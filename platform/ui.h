@@ -444,7 +444,8 @@ inline constexpr int kFileDialogFolder = 1120, kFileDialogList = 1121, kFileDial
                      kFileDialogType = 1123;
 // A modal box with the text, caption, icon and buttons of `style`; returns IDOK,
 // IDCANCEL, IDYES or IDNO. Closing it answers IDCANCEL (IDNO for MB_YESNO, IDOK for
-// MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N.
+// MB_OK). The buttons "&Yes" and "&No" answer to Alt+Y and Alt+N; Return answers with
+// the button that holds the focus, at first the first one.
 int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style);
 // A command that runs out of memory (std::bad_alloc) is stopped whole, with every
 // callback that sent it, where the toolkit handed it to the program, and the program goes

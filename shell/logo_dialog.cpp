@@ -102,6 +102,7 @@ void RefuseLogoPicture(Window dialog, const std::string& sizeText, const std::st
   SetWindowText(Item(dialog, kLogoSizeLabel), sizeText);
   MessageBox(dialog, message, "Add a logo", MB_OK | MB_ICONWARNING);
 }
+
 void RefuseLogoPicture(Window dialog, const std::string& path, const DecodeReport& report) {
   RefuseLogoPicture(dialog, LogoRefusedText(report), LogoRefusalMessage(path, report));
 }

@@ -29,6 +29,16 @@ bool BufferIsZero() {
 
 class LogoSourceTest : public ConverterTest {
  protected:
+  // Loads a good logo, then the file `name`: it is refused with `message`, as a wrong size
+  // is, and nothing of the good logo stays.
+  void ExpectRefusedAfterAGoodLogo(const char* name, const std::string& message) {
+    WriteFile(folder.File("good.jpg"), UniformLogoJpeg(500, 500, 0x00FF0000));
+    ASSERT_EQ(LoadLogoSource(folder.Path(), "good.jpg"), "");
+    EXPECT_EQ(LoadLogoSource(folder.Path(), name), message);
+    EXPECT_EQ(Converter.SourceWidth, 480) << name;
+    EXPECT_TRUE(BufferIsZero()) << name;
+  }
+
   ScratchFolder folder;
 };
 
@@ -104,13 +114,8 @@ TEST_F(LogoSourceTest, RefusalsOtherThanAnUnreadableFileNameTheirCause) {
       {"huge.jpg", " huge.jpg claims 65500 x 65500 pixels, more than a picture may have"},
       {"minus.jpg", " minus.jpg claims a size of -100 x 3 pixels, which no picture can have"},
   };
-  for (const Case& c : cases) {
-    WriteFile(folder.File("good.jpg"), UniformLogoJpeg(500, 500, 0x00FF0000));
-    ASSERT_EQ(LoadLogoSource(folder.Path(), "good.jpg"), "");
-    EXPECT_EQ(LoadLogoSource(folder.Path(), c.name), c.message);
-    EXPECT_EQ(Converter.SourceWidth, 480) << c.name;
-    EXPECT_TRUE(BufferIsZero()) << c.name;
-  }
+  for (const Case& c : cases)
+    ExpectRefusedAfterAGoodLogo(c.name, c.message);
 }
 
 // A file longer than a logo's can be is refused from its length, unread: a sparse 3 GB
@@ -129,13 +134,8 @@ TEST_F(LogoSourceTest, AFileLongerThanALogosIsRefusedUnread) {
       {"sparse.jpg", " Cannot read the image: sparse.jpg"},
       {"tail.jpg", " tail.jpg is too large to be a logo: " + std::to_string(kLength) + " bytes"},
   };
-  for (const auto& c : cases) {
-    WriteFile(folder.File("good.jpg"), UniformLogoJpeg(500, 500, 0x00FF0000));
-    ASSERT_EQ(LoadLogoSource(folder.Path(), "good.jpg"), "");
-    EXPECT_EQ(LoadLogoSource(folder.Path(), c.name), c.message);
-    EXPECT_EQ(Converter.SourceWidth, 480) << c.name;
-    EXPECT_TRUE(BufferIsZero()) << c.name;
-  }
+  for (const auto& c : cases)
+    ExpectRefusedAfterAGoodLogo(c.name, c.message);
 }
 
 // Memory that runs out while a picture is read is said as such, not as a file that
