@@ -82,9 +82,30 @@ int FltkKey(int vk) {
   return 0;
 }
 
+// Stamps the event being made with the X server's time now, as a real event carries the
+// time it was made. The toolkit grabs the pointer and the keyboard for a dropped list at the
+// time of the last event and lets them go at the time of the last event then; the server
+// ignores a release dated before its grab, so an event without a time (a grab at the
+// server's time, a release at the time of an event the grab itself caused) could leave the
+// keyboard grabbed. The time is that of an empty append to a property of the event's window.
+void StampEventTime(Record* top) {
+  auto* window = static_cast<Fl_Window*>(top->widget);
+  if (!window->shown()) return;
+  Atom stamp = Intern("_QVX_EVENT_TIME");
+  XChangeProperty(fl_display, fl_xid(window), stamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+  XSync(fl_display, False);
+  XEvent e;
+  const auto isStamp = [](Display*, XEvent* e, XPointer atom) -> Bool {
+    return e->type == PropertyNotify && e->xproperty.atom == *reinterpret_cast<Atom*>(atom);
+  };
+  if (XCheckIfEvent(fl_display, &e, isStamp, reinterpret_cast<XPointer>(&stamp)))
+    fl_event_time = e.xproperty.time;
+}
+
 // Sets FLTK's event state for a mouse event at client pixel (x, y) of `r`.
 Fl_Window* PrepareMouse(Record* r, int x, int y, int state) {
   Record* top = TopLevelOf(r);
+  StampEventTime(top);
   Point o = ClientOrigin(r);
   Fl::e_x = o.x + x;
   Fl::e_y = o.y + y;
@@ -297,6 +318,7 @@ void SendKeyEvent(Window target, int virtualKey, uint8_t modifiers, int event) {
   if (!r) return;
   if (event == FL_KEYDOWN) SetFocus(target);
   if (!(r = Find(target))) return;
+  StampEventTime(TopLevelOf(r));
   Fl_Window* top = static_cast<Fl_Window*>(TopLevelOf(r)->widget);
   int key = FltkKey(virtualKey);
   Fl::e_keysym = key;
@@ -502,16 +524,49 @@ bool MovePointerOnScreen(Window window, int x, int y) {
   return true;
 }
 
+// While a client's grab has frozen a device (a window manager's grab of a click, until it has
+// focused and raised the window), the X server holds the input back but moves the pointer on
+// at once: a release made meanwhile lands where the pointer went next, and a press made
+// meanwhile is lost as one of a button still down. A hand lets a button go and moves on only
+// after the press has been taken, so each button and key made here waits until the server has
+// processed it: until the logical state of the pointer's buttons or of the keyboard shows it.
+// The program's events are not run meanwhile (a key may open a modal dialog).
+constexpr std::chrono::milliseconds kInputPatience{2000};
+
+void AwaitInputTaken(const std::function<bool()>& taken) {
+  XFlush(fl_display);
+  const auto end = std::chrono::steady_clock::now() + kInputPatience;
+  while (!taken() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void ButtonOnScreen(Window window, int x, int y, bool right, bool down) {
   if (!MovePointerOnScreen(window, x, y)) return;
   XTestFakeButtonEvent(fl_display, right ? Button3 : Button1, down, CurrentTime);
-  XFlush(fl_display);
+  const unsigned mask = right ? Button3Mask : Button1Mask;
+  AwaitInputTaken([&] {
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned state = 0;
+    XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rootX, &rootY,
+                  &windowX, &windowY, &state);
+    return ((state & mask) != 0) == down;
+  });
+}
+
+// The key of an X key code held down or let go.
+void KeyCodeOnScreen(KeyCode code, bool down) {
+  XTestFakeKeyEvent(fl_display, code, down, CurrentTime);
+  AwaitInputTaken([&] {
+    char keys[32];
+    XQueryKeymap(fl_display, keys);
+    return ((keys[code / 8] >> (code % 8) & 1) != 0) == down;
+  });
 }
 
 // The key of an X keysym held down or let go.
 void KeyOnScreen(KeySym keysym, bool down) {
-  const KeyCode code = XKeysymToKeycode(fl_display, keysym);
-  if (code != 0) XTestFakeKeyEvent(fl_display, code, down, CurrentTime);
+  if (const KeyCode code = XKeysymToKeycode(fl_display, keysym)) KeyCodeOnScreen(code, down);
 }
 
 // The modifier keys of FCONTROL, FALT and FSHIFT held down or let go.
@@ -559,8 +614,8 @@ void TypeOnScreen(std::string_view text) {
     if (code == 0) continue;
     const bool shifted = XkbKeycodeToKeysym(fl_display, code, 0, 0) != keysym;
     if (shifted) KeyOnScreen(XK_Shift_L, true);
-    XTestFakeKeyEvent(fl_display, code, True, CurrentTime);
-    XTestFakeKeyEvent(fl_display, code, False, CurrentTime);
+    KeyCodeOnScreen(code, true);
+    KeyCodeOnScreen(code, false);
     if (shifted) KeyOnScreen(XK_Shift_L, false);
   }
   XFlush(fl_display);
