@@ -343,12 +343,14 @@ TEST_F(SetDialogTest, APictureTheMemoryCannotHoldIsToldBesideThePreview) {
   WriteJpeg(folder.File("img_0002.jpg"), 12000, 1300);
   ReleaseKeptBlocks();
   auto pickUnderLimit = [] {
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (100 << 20);
-    const rlimit asLimit{limit, limit};
-    if (setrlimit(RLIMIT_AS, &asLimit) != 0) std::_Exit(3);
     WithWindow(kSetCaption, [](Window dialog) {
+      // The limit leaves 40 MB beyond what the open dialog holds, its worker threads
+      // included if they have started: less than the decoded picture needs.
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (40 << 20);
+      const rlimit asLimit{limit, limit};
+      if (setrlimit(RLIMIT_AS, &asLimit) != 0) std::_Exit(3);
       Pick(FindControl(dialog, kSetFileList), 1);
       const std::string label = Text(FindControl(dialog, kSetSizeLabel));
       std::fprintf(stderr, "size label: %s\n", label.c_str());
