@@ -1,5 +1,6 @@
 #include "base/huge_pages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -237,6 +238,11 @@ void ReleaseKeptBlocks() {
   std::lock_guard<std::mutex> lock(store.mutex);
   while (!store.kept.empty())
     GiveBack(store, store.kept.size() - 1);
+}
+
+void GiveBackFreeMemory() {
+  ReleaseKeptBlocks();
+  malloc_trim(0);
 }
 
 }  // namespace qvx

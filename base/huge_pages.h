@@ -45,4 +45,11 @@ size_t KeptBlockBytes();
 // only the blocks handed out and not yet released. For tests that count on what is kept.
 void ReleaseKeptBlocks();
 
+// Gives back to the system the memory this process holds free: every kept block, and what
+// the C library keeps free at the top of its heap (it keeps it for its own later blocks,
+// which mappings such as threads' stacks and large pictures cannot use). For a command
+// that failed for memory, so that the process is again as small as before it and what
+// follows (its message, the next command) finds the room.
+void GiveBackFreeMemory();
+
 }  // namespace qvx

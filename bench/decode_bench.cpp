@@ -4,7 +4,9 @@
 // The JPEG path should stay within 1.2 x libjpeg-turbo's own time; the ratio is printed
 // after the table. Also the check a set gets before it is decoded (headers only: it must
 // cost nothing beside a decode) and the refusal of a file that claims a huge picture in a
-// few bytes (well under 0.1 s).
+// few bytes (well under 0.1 s). The same JPEG as a shot file, bare and padded to 2000 MB
+// (sparse), through DecodePictureFile: what follows a picture is never read, so the
+// padded shot decodes in the time of the bare one.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <spawn.h>
@@ -62,6 +64,7 @@ struct Files {
   std::string jpegPath;
   std::string tiffPath;
   std::string bombPath;  // a GIF of 35 bytes that claims 16384 x 16384
+  std::string paddedPath;  // the JPEG followed by zeros up to 2000 MB
 };
 Files* files = nullptr;
 
@@ -135,6 +138,21 @@ void BM_LoadTiffFile(benchmark::State& state) {
   }
 }
 
+void DecodeShotFile(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    if (!DecodePictureFile(path)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(Decoded.DecodedPicture.FirstPixel());
+  }
+}
+
+void BM_DecodePictureFile_Jpeg(benchmark::State& state) {
+  DecodeShotFile(state, files->jpegPath);
+}
+
+void BM_DecodePictureFile_JpegPaddedTo2000MB(benchmark::State& state) {
+  DecodeShotFile(state, files->paddedPath);
+}
+
 void UseSet(const std::string& first) {
   Engine.SetFileNames[0] = first;
   Engine.SetFileNames[1] = Engine.SetFileNames[2] = files->jpegPath;
@@ -160,6 +178,8 @@ BENCHMARK(BM_LoadPictureFromMemory_Jpeg)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_LibjpegDecodeLoop_Jpeg)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Djpeg_Jpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2);
 BENCHMARK(BM_LoadTiffFile)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DecodePictureFile_Jpeg)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DecodePictureFile_JpegPaddedTo2000MB)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The three JPEG decodes timed in turn, round after round, so that load from other work
 // on the machine falls on all three alike; the fastest time of each is compared.
@@ -210,6 +230,15 @@ int main(int argc, char** argv) {
                                      0,   0,   0,   0,   255, 255, 255, ',',  0,    0,    0,    0,
                                      1,   0,   1,   0,   0,   2,   2,   0x44, 0x01, 0,    ';'};
   if (!test::WriteFileBytes(made.bombPath, bomb)) return 1;
+  made.paddedPath =
+      (folder / ("qvx_decode_bench_" + std::to_string(getpid()) + "_padded.jpg")).string();
+  std::error_code error;
+  if (!test::WriteFileBytes(made.paddedPath, made.jpeg)) return 1;
+  std::filesystem::resize_file(made.paddedPath, int64_t{2000} << 20, error);
+  if (error) {
+    std::fprintf(stderr, "cannot pad %s: %s\n", made.paddedPath.c_str(), error.message().c_str());
+    return 1;
+  }
   picture.Release();
   files = &made;
   std::printf("JPEG %d x %d, quality 90, 4:2:0: %zu bytes\n", kWidth, kHeight, made.jpeg.size());
@@ -219,6 +248,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove(made.jpegPath);
   std::filesystem::remove(made.tiffPath);
   std::filesystem::remove(made.bombPath);
+  std::filesystem::remove(made.paddedPath);
   benchmark::Shutdown();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "codecs/decoded_picture.h"
 #include "codecs/file_reader.h"
 #include "codecs/picture_decoders.h"
+#include "codecs/picture_file_bound.h"
 
 namespace qvx {
 
@@ -138,6 +139,45 @@ bool LoadPictureFromMemory(std::span<const uint8_t> bytes) {
   return true;
 }
 
+namespace {
+
+// The bytes of a JPEG, BMP or GIF file that decoding its picture can use, read into
+// `bytes`: never more than a picture of its header's size can need (MostPictureFileBytes,
+// the bound the logo readers refuse a longer file by), and of a JPEG no further than its
+// end-of-picture marker. What follows a picture, a camera's trailer of previews or any
+// padding, is then never read, so a shot costs the same time and memory however long its
+// file. False when the file fails to read; std::bad_alloc when the memory cannot be had.
+bool ReadPictureBytes(ZeroPaddedFile& file, std::vector<uint8_t>& bytes) {
+  int64_t width = 0, height = 0;
+  if (!ReadPictureSizeOf(file, width, height) || !PictureSizeAllowed(width, height))
+    width = height = 0;  // the decoder refuses it from its header
+  const int64_t most = std::min<int64_t>(MostPictureFileBytes(width, height), INT_MAX);
+  const size_t limit = static_cast<size_t>(std::min(file.Length(), most));
+  uint8_t head[3] = {};
+  if (!file.ReadAt(0, head, sizeof head)) return false;
+  if (SniffPictureFormat(head) != PictureFormat::Jpeg) {
+    bytes.resize(limit);
+    return file.ReadAt(0, bytes.data(), bytes.size());
+  }
+  // Chunks that double, up to 16 MiB, until the walk finds the end of the picture; a
+  // marker segment longer than the chunk is read at once.
+  JpegMarkerWalk walk;
+  size_t chunk = size_t{64} << 10;
+  while (!walk.ended && bytes.size() < limit) {
+    const size_t from = bytes.size();
+    const size_t toNextMarker = walk.at + 4 > from ? walk.at + 4 - from : 0;
+    bytes.resize(from + std::min(std::max(chunk, toNextMarker), limit - from));
+    if (!file.ReadAt(static_cast<int64_t>(from), bytes.data() + from, bytes.size() - from))
+      return false;
+    walk.Over(bytes);
+    chunk = std::min(2 * chunk, size_t{16} << 20);
+  }
+  if (walk.ended && walk.at < bytes.size()) bytes.resize(walk.at);
+  return true;
+}
+
+}  // namespace
+
 bool DecodePictureFileInto(const std::string& fileName, PixelImage& out, DecodeReport& report) {
   std::string tail = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : fileName;
   for (char& c : tail) {
@@ -149,18 +189,17 @@ bool DecodePictureFileInto(const std::string& fileName, PixelImage& out, DecodeR
   report = DecodeReport{};
   ZeroPaddedFile file(fileName);
   std::vector<uint8_t> bytes;
-  if (!file.IsOpen() || file.Length() > INT_MAX) {
+  if (!file.IsOpen()) {
     report.problem = DecodeProblem::Unreadable;
     return false;
   }
   try {
-    bytes.resize(static_cast<size_t>(file.Length()));
+    if (!ReadPictureBytes(file, bytes)) {
+      report.problem = DecodeProblem::Unreadable;
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     report.problem = DecodeProblem::OutOfMemory;
-    return false;
-  }
-  if (!file.ReadAt(0, bytes.data(), bytes.size())) {
-    report.problem = DecodeProblem::Unreadable;
     return false;
   }
   if (!DecodePicture(bytes, out, report)) return false;

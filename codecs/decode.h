@@ -1,9 +1,12 @@
 // Picture decoding into `Decoded` (codecs/decoded_picture.h).
 //
 // Every reader of picture files follows one rule: a name whose last four characters,
-// lower-cased, are ".tif" goes to LoadTiffFile; any other file is read whole and goes to
+// lower-cased, are ".tif" goes to LoadTiffFile; any other file is read and goes to
 // LoadPictureFromMemory (JPEG, BMP, GIF, told apart by their first bytes). Both end with
-// PadToFourThirds.
+// PadToFourThirds. A file is read only as far as its picture can need: a JPEG up to its
+// end-of-picture marker, and no file beyond what a picture of its header's size can take
+// (MostPictureFileBytes, codecs/picture_file_bound.h), so bytes after the picture (a
+// camera's trailer, padding) cost neither time nor memory.
 //
 // Whatever a file holds, decoding never reads or writes outside a buffer: a broken,
 // truncated or oversized picture is refused, and a refusal leaves `Decoded` exactly as it

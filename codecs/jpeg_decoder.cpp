@@ -83,32 +83,11 @@ void LimitScans(j_common_ptr cinfo) {
   }
 }
 
-// The number of scans in the file, from its markers alone: marker segments are skipped by
-// their lengths (so bytes inside an application segment never count), and inside
-// entropy-coded data only a 0xFF byte followed by a byte other than 0x00 or a restart
-// code is a marker. Stops at the end of the picture.
+// The number of scans in the file, from its markers alone (JpegMarkerWalk).
 int CountScans(std::span<const uint8_t> bytes) {
-  int scans = 0;
-  size_t at = 2;
-  while (at + 1 < bytes.size()) {
-    if (bytes[at] != 0xFF) {
-      // Entropy-coded data (or garbage, which libjpeg judges) up to the next 0xFF.
-      const void* next = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
-      if (next == nullptr) break;
-      at = static_cast<const uint8_t*>(next) - bytes.data();
-      continue;
-    }
-    const uint8_t marker = bytes[at + 1];
-    if (marker == 0xD9) break;
-    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      ++at;
-      continue;
-    }
-    if (marker == 0xDA) ++scans;
-    if (at + 3 >= bytes.size()) break;
-    at += 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
-  }
-  return scans;
+  JpegMarkerWalk walk;
+  walk.Over(bytes);
+  return walk.scans;
 }
 
 // Whether anything but the end marker follows the first scan's header: a file cut right
@@ -197,6 +176,32 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, ErrorJump& error, jpeg_progress_m
 }
 
 }  // namespace
+
+void JpegMarkerWalk::Over(std::span<const uint8_t> bytes) {
+  while (!ended && at + 1 < bytes.size()) {
+    if (bytes[at] != 0xFF) {
+      // Entropy-coded data (or garbage, which libjpeg judges) up to the next 0xFF.
+      const void* next = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
+      at = next == nullptr ? bytes.size() : static_cast<const uint8_t*>(next) - bytes.data();
+      continue;
+    }
+    const uint8_t marker = bytes[at + 1];
+    if (marker == 0xD9) {
+      ended = true;
+      at += 2;
+      break;
+    }
+    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      ++at;
+      continue;
+    }
+    // A segment is taken once its length has arrived, so that a walk resumed here does not
+    // count its scan twice.
+    if (at + 3 >= bytes.size()) break;
+    if (marker == 0xDA) ++scans;
+    at += 2 + ((bytes[at + 2] << 8) | bytes[at + 3]);
+  }
+}
 
 bool DecodeJpeg(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report) {
   report = DecodeReport{};

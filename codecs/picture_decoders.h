@@ -14,6 +14,7 @@
 #include "base/pixel_image.h"
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
+#include "codecs/file_reader.h"
 
 namespace qvx {
 
@@ -34,6 +35,19 @@ PictureFormat SniffPictureFormat(std::span<const uint8_t> bytes);
 inline constexpr int kMaxJpegScans = 100;
 bool DecodeJpeg(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
 
+// A walk over the markers of a JPEG file from its start, resumed as more of the file's
+// bytes arrive: marker segments are skipped by their lengths (so bytes inside an
+// application segment, an embedded preview's end marker among them, never count), and
+// inside entropy-coded data only a 0xFF byte followed by a byte other than 0x00 or a
+// restart code is a marker. It stops at the end-of-picture marker.
+struct JpegMarkerWalk {
+  size_t at = 2;       // the next byte to look at (past the bytes seen after a long segment)
+  int scans = 0;       // start-of-scan markers passed
+  bool ended = false;  // the end-of-picture marker was found; `at` is the byte after it
+  // Walks on over the file's first bytes.size() bytes, as far as they go.
+  void Over(std::span<const uint8_t> bytes);
+};
+
 // stb_image: uncompressed BMP (1 to 32 bits per pixel) and GIF (the first frame); our own
 // run-length decoder for RLE4 and RLE8 BMP.
 bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
@@ -41,6 +55,9 @@ bool DecodeBmpOrGif(std::span<const uint8_t> bytes, PixelImage& out, DecodeRepor
 // Run-length coded BMP (compression 1, RLE8, or 2, RLE4), bmp_rle_decoder.cpp.
 bool IsRleBmp(std::span<const uint8_t> bytes);
 bool DecodeRleBmp(std::span<const uint8_t> bytes, PixelImage& out, DecodeReport& report);
+
+// ReadPictureSize for a file open already, of any name but a TIFF's.
+bool ReadPictureSizeOf(ZeroPaddedFile& file, int64_t& width, int64_t& height);
 
 // The TIFF reader behind LoadTiffFile, aspect step included, into a picture of the caller's.
 bool DecodeTiffFile(const std::string& fileName, PixelImage& out, DecodeReport& report);

@@ -48,8 +48,11 @@ bool ReadPictureSize(const std::string& fileName, int64_t& width, int64_t& heigh
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (tail == ".tif") return ReadTiffSize(fileName, width, height);
-
   ZeroPaddedFile file(fileName);
+  return ReadPictureSizeOf(file, width, height);
+}
+
+bool ReadPictureSizeOf(ZeroPaddedFile& file, int64_t& width, int64_t& height) {
   uint8_t head[26];
   if (!file.IsOpen() || !file.ReadAt(0, head, sizeof head)) return false;
   const auto le16 = [&](int at) { return int64_t{head[at]} | int64_t{head[at + 1]} << 8; };

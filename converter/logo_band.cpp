@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/huge_pages.h"
 #include "base/rounding.h"
 #include "converter/converter_state.h"
 #include "engine/separable_remap.h"
@@ -14,6 +15,13 @@ BandState Band;
 
 void ResetBandState() {
   Band = BandState{};
+}
+
+void ReleaseBandArrays() {
+  Band.UnwrapBand.Release();
+  Band.MirrorBand.Release();
+  Band.StretchedBand.Release();
+  Band.LogoBand.Release();
 }
 
 BandSizes BandSizesFor(int32_t h) {
@@ -132,11 +140,17 @@ JpegResult ConvertSourceToBand(const std::string& fileName) {
 }  // namespace
 
 JpegResult ConvertSourceToBandFile(const std::string& fileName) {
+  JpegResult result;
   try {
-    return ConvertSourceToBand(fileName);
+    result = ConvertSourceToBand(fileName);
   } catch (const std::bad_alloc&) {
-    return NoMemory();
+    result = NoMemory();
   }
+  if (!result.Ok()) {
+    ReleaseBandArrays();
+    GiveBackFreeMemory();
+  }
+  return result;
 }
 
 JpegResult CropBandAndWriteJpeg(const std::string& fileName) {

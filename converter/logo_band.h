@@ -53,6 +53,8 @@ struct BandState {
 };
 extern BandState Band;
 void ResetBandState();
+// Releases the four band arrays (the sizes and the job stay).
+void ReleaseBandArrays();
 
 // Mode 1: destination offsets (dx, dy) of the unwrap pass (Band.Sizes) to the offset of a
 // point of the 500 x 500 source from its centre: col = round(N / 2 + dx - 4) and row =
@@ -67,7 +69,10 @@ void ResampleByMode(const RemapJobRecord& job);
 
 // Converts the source picture and writes the band to `fileName`: steps 1 to 4 above.
 // Needs Converter's source to be 500 x 500. Memory that cannot be had, for the bands or
-// the encoder, is a JpegStatus::OutOfMemory result; no file is written then.
+// the encoder, is a JpegStatus::OutOfMemory result; no file is written then. A conversion
+// that fails, for memory or any other cause, releases every band array and gives the free
+// memory back (GiveBackFreeMemory, base/huge_pages.h), so that the process is as small as
+// before it and what follows finds the room; one that succeeds keeps them for the next.
 JpegResult ConvertSourceToBandFile(const std::string& fileName);
 
 // The crop of StretchedBand into LogoBand and the JPEG write.

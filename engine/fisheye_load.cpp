@@ -130,7 +130,7 @@ int LoadAndPositionFisheye(const std::string& fileName) {
   if (Settings.DrumImages == 1) {
     Settings.RunAutoPosition = 0;
     if (!EnlargeDrumPicture()) {
-      return refuse(TooLargeReason(Decoded.DecodedWidth, Decoded.DecodedHeight));
+      return refuse(SetOutOfMemoryReason(Decoded.DecodedWidth, Decoded.DecodedHeight));
     }
   }
   int width = Decoded.DecodedWidth;
@@ -141,7 +141,7 @@ int LoadAndPositionFisheye(const std::string& fileName) {
   }
 
   if (firstOfSet) {
-    if (!AllocateWorkImages(width, height)) return refuse(TooLargeReason(width, height));
+    if (!AllocateWorkImages(width, height)) return refuse(SetOutOfMemoryReason(width, height));
     Engine.SetPictureWidth = width;
     Engine.SetPictureHeight = height;
     host.SetMainWindowText(kFisheyeSizeLabel, " Size of fisheye:" + std::to_string(width) + " x " +
@@ -159,7 +159,7 @@ int LoadAndPositionFisheye(const std::string& fileName) {
   host.PumpMessages();
   PixelImage turned;
   if (portrait && !turned.Allocate(height, width, kDecodedSpareRows, 0)) {
-    return refuse(TooLargeReason(width, height));
+    return refuse(SetOutOfMemoryReason(width, height));
   }
   host.PumpMessages();
   const uint32_t* picture = Decoded.DecodedPicture.FirstPixel();

@@ -1,11 +1,13 @@
 #include "engine/set_files.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "codecs/decode.h"
 #include "codecs/decoded_picture.h"
 #include "engine/host.h"
+#include "engine/set_memory.h"
 #include "engine/state.h"
 
 namespace qvx {
@@ -34,11 +36,6 @@ std::string OddFirstFileReason(int width, int height, int othersWidth, int other
          " x " + std::to_string(othersHeight) +
          (damaged ? "; its picture data end early, so the size its header claims is wrong" : "") +
          "; all pictures of a set must have one size";
-}
-
-std::string TooLargeReason(int width, int height) {
-  return "measures " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels, too large for the memory of this computer";
 }
 
 namespace {
@@ -78,7 +75,10 @@ bool TakeSetFile(const std::string& name, SetFileDecode&& file) {
   }
   Decoded.Report = file.report;
   if (!file.decoded) {
-    const std::string reason = DecodeProblemText(Decoded.Report);
+    const DecodeReport& report = Decoded.Report;
+    const std::string reason = report.problem == DecodeProblem::OutOfMemory
+                                   ? SetOutOfMemoryReason(report.width, report.height)
+                                   : DecodeProblemText(report);
     RefuseSetFile(name, reason.empty() ? "cannot be read as a picture" : reason);
     return false;
   }
@@ -97,9 +97,16 @@ bool TakeSetFile(const std::string& name, SetFileDecode&& file) {
 
 SetFileDecode DecodeSetFileAside(const std::string& name) {
   SetFileDecode file;
-  std::error_code error;
-  file.found = !name.empty() && std::filesystem::exists(name, error);
-  if (file.found) file.decoded = DecodePictureFileInto(name, file.picture, file.report);
+  try {
+    std::error_code error;
+    file.found = !name.empty() && std::filesystem::exists(name, error);
+    if (file.found) file.decoded = DecodePictureFileInto(name, file.picture, file.report);
+  } catch (const std::bad_alloc&) {
+    // Even the file's name could not be looked up: a refusal for memory like any other.
+    file = SetFileDecode{};
+    file.found = true;
+    file.report.problem = DecodeProblem::OutOfMemory;
+  }
   return file;
 }
 

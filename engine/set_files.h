@@ -22,7 +22,8 @@ namespace qvx {
 bool DecodeSetFile(const std::string& name);
 
 // A file of the set decoded aside: into a picture of its own, nobody told yet and
-// `Decoded` untouched, so that the files of a set can be decoded side by side.
+// `Decoded` untouched, so that the files of a set can be decoded side by side. Memory that
+// cannot be had is a refusal in the report, never an exception.
 struct SetFileDecode {
   bool found = false;    // the file exists
   bool decoded = false;  // and decoded (then `picture` holds it, aspect step included)
@@ -49,7 +50,6 @@ void TellDamagedSetFile(const std::string& name);
 
 // The reasons, as shown to the user.
 std::string SizeMismatchReason(int width, int height, int setWidth, int setHeight);
-std::string TooLargeReason(int width, int height);
 // The first file of a set is the one whose size is wrong (its header lied, or the others
 // agree among themselves).
 std::string OddFirstFileReason(int width, int height, int othersWidth, int othersHeight,

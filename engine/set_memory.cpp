@@ -24,26 +24,45 @@ int64_t PaddedHeight(int64_t width, int64_t height) {
   return ratio > 1.48 && ratio < 1.52 ? static_cast<int64_t>(width / 1.333333) + 1 : height;
 }
 
+constexpr int64_t kGB = int64_t{1} << 30, kMB = int64_t{1} << 20;
+
+// `bytes` in GB or MB (`unit`) with `decimals` decimals.
+std::string Figure(int64_t bytes, int64_t unit, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f %s", decimals,
+                static_cast<double>(bytes) / static_cast<double>(unit), unit == kGB ? "GB" : "MB");
+  return text;
+}
+
 // `needed` and `room` in words that show how they differ: in GB with one decimal (MB
 // when both are below a GB), more decimals or MB where the two would read the same, and
 // at last in bytes.
 std::pair<std::string, std::string> NeedAndRoomFigures(int64_t needed, int64_t room) {
-  constexpr int64_t kGB = int64_t{1} << 30, kMB = int64_t{1} << 20;
-  auto figure = [](int64_t bytes, int64_t unit, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f %s", decimals,
-                  static_cast<double>(bytes) / static_cast<double>(unit),
-                  unit == kGB ? "GB" : "MB");
-    return std::string(text);
-  };
   for (const int64_t unit : {kGB, kMB}) {
     if (unit == kGB && std::max(needed, room) < kGB) continue;
     for (int decimals = 1; decimals <= 3; ++decimals) {
-      std::string a = figure(needed, unit, decimals), b = figure(room, unit, decimals);
+      std::string a = Figure(needed, unit, decimals), b = Figure(room, unit, decimals);
       if (a != b) return {a, b};
     }
   }
   return {std::to_string(needed) + " bytes", std::to_string(room) + " bytes"};
+}
+
+// What leaves `room` (a figure in words) for new memory: the limit of `bound`, or the
+// computer's free memory.
+std::string RoomText(const std::string& room, platform::MemoryBound bound) {
+  switch (bound) {
+    case platform::MemoryBound::AddressSpace:
+      return "the process's address space limit (ulimit -v) leaves " + room;
+    case platform::MemoryBound::DataSize:
+      return "the process's data size limit (ulimit -d) leaves " + room;
+    case platform::MemoryBound::ControlGroup:
+      return "the memory limit of its control group (container) leaves " + room;
+    case platform::MemoryBound::FreeMemory:
+    case platform::MemoryBound::Unknown:
+      break;
+  }
+  return "this computer has " + room + " available";
 }
 
 // The decoder's buffers and the unpadded picture while one file decodes.
@@ -126,19 +145,26 @@ bool ClaimsMoreThanItHolds(const std::string& name) {
 
 std::string MemoryShortfallText(int64_t needed, int64_t available, platform::MemoryBound bound) {
   const auto [need, room] = NeedAndRoomFigures(needed, available);
-  const std::string text = "the set needs about " + need + "; ";
-  switch (bound) {
-    case platform::MemoryBound::AddressSpace:
-      return text + "the process's address space limit (ulimit -v) leaves " + room;
-    case platform::MemoryBound::DataSize:
-      return text + "the process's data size limit (ulimit -d) leaves " + room;
-    case platform::MemoryBound::ControlGroup:
-      return text + "the memory limit of its control group (container) leaves " + room;
-    case platform::MemoryBound::FreeMemory:
-    case platform::MemoryBound::Unknown:
-      break;
+  return "the set needs about " + need + "; " + RoomText(room, bound);
+}
+
+std::string SetOutOfMemoryReason(int64_t width, int64_t height) {
+  const int count = SetFileCount();
+  ClaimedSize sizes[3];
+  ReadSetSizes(sizes, count);
+  for (ClaimedSize& size : std::span(sizes, count)) {
+    if (size.width <= 0) size = {width, height};
   }
-  return text + "this computer has " + room + " available";
+  const std::string file = width > 0 && height > 0 ? "measures " + std::to_string(width) + " x " +
+                                                         std::to_string(height) + " pixels: "
+                                                   : "cannot be decoded: ";
+  const int64_t needed = SetMemoryNeeded(std::span(sizes, count), Settings.DrumImages == 1);
+  const platform::MemoryRoom room = platform::AvailableMemory();
+  if (room.bytes < 0 || needed <= 0) return file + "there is not enough memory to load the set";
+  const int64_t available = room.bytes + static_cast<int64_t>(KeptBlockBytes());
+  if (needed > available) return file + MemoryShortfallText(needed, available, room.bound);
+  return file + "the memory ran out while the set was loading; " +
+         RoomText(Figure(available, available >= kGB ? kGB : kMB, 1), room.bound);
 }
 
 // The work images are set up while every shot is still held, so the set's peak is at

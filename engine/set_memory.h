@@ -46,6 +46,15 @@ bool ClaimsMoreThanItHolds(const std::string& name);
 // decimals, MB or bytes where one decimal of GB would round them alike.
 std::string MemoryShortfallText(int64_t needed, int64_t available, platform::MemoryBound bound);
 
+// Why the set cannot be loaded when memory ran out while it was loading (a shot could not
+// be decoded, or the work images or a copy could not be had, after SetFitsInMemory let the
+// set through), naming what limits the memory now as SetFitsInMemory does: "measures W x H
+// pixels: " (the file that failed, "cannot be decoded: " when its size is unknown) and
+// MemoryShortfallText of what the set needs and what is left now (kept blocks counted),
+// or, where what is left still reads as enough, "the memory ran out while the set was
+// loading; " and what the limit leaves.
+std::string SetOutOfMemoryReason(int64_t width, int64_t height);
+
 // Reads the headers of the set's files (Engine.SetFileNames; two in the two-fisheye
 // build) and returns false, after a message naming the file, when a file claims more than
 // it holds (above), or when the set needs more than the memory available

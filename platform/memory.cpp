@@ -14,6 +14,7 @@ namespace qvx::platform {
 namespace {
 
 std::atomic<int64_t> test_figure{-1};
+std::atomic<MemoryBound> test_bound{MemoryBound::FreeMemory};
 
 // cgroup v1 writes "no limit" as the largest page count in bytes (9223372036854771712 with
 // 4 KB pages); anything from 2^62 up is taken as none.
@@ -195,8 +196,7 @@ int64_t ControlGroupMemoryRoom(const std::string& root) {
 }
 
 MemoryRoom AvailableMemory(const std::string& root) {
-  if (const int64_t figure = test_figure.load(); figure >= 0)
-    return {figure, MemoryBound::FreeMemory};
+  if (const int64_t figure = test_figure.load(); figure >= 0) return {figure, test_bound.load()};
   MemoryRoom room;
   Cut(room, MemAvailable(root), MemoryBound::FreeMemory);
   const int64_t page = sysconf(_SC_PAGESIZE);
@@ -208,7 +208,8 @@ MemoryRoom AvailableMemory(const std::string& root) {
   return room;
 }
 
-void SetAvailableMemoryForTesting(int64_t bytes) {
+void SetAvailableMemoryForTesting(int64_t bytes, MemoryBound bound) {
+  test_bound = bound;
   test_figure = bytes < 0 ? -1 : bytes;
 }
 

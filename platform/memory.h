@@ -39,8 +39,9 @@ MemoryRoom AvailableMemory(const std::string& root = "");
 // as above; -1 when no group of it has a limit.
 int64_t ControlGroupMemoryRoom(const std::string& root = "");
 
-// For tests: AvailableMemory reports exactly `bytes`, as the computer's free memory,
-// whatever the machine has; -1 goes back to measuring.
-void SetAvailableMemoryForTesting(int64_t bytes);
+// For tests: AvailableMemory reports exactly `bytes`, as what `bound` leaves (the
+// computer's free memory unless told otherwise), whatever the machine has; -1 goes back to
+// measuring.
+void SetAvailableMemoryForTesting(int64_t bytes, MemoryBound bound = MemoryBound::FreeMemory);
 
 }  // namespace qvx::platform

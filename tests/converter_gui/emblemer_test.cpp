@@ -2,9 +2,12 @@
 // of logos, pictures picked from the list, refused and accepted sizes, a band converted
 // through the save dialog and read back, a failed save, the folder picker, the about box.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +220,68 @@ TEST_F(EmblemerTest, ConvertWarnsOfADamagedLogoBeforeTheBandIsMade) {
     EXPECT_EQ(boxes[boxesBefore + 1], "Save Logo Completed|" + bandPath + "|64");
   });
   EXPECT_TRUE(platform::FileExists(bandPath));
+}
+
+// "Convert" that runs out of memory gives back what it took: the user is told once, the
+// process holds no more than before, the preview still shows the logo and picking the logo
+// again loads it. The dialog runs in a child process under an address-space limit that
+// lets the band's first arrays be had but not all of them (not with a sanitizer, whose own
+// reservations such a limit breaks).
+TEST_F(EmblemerTest, AConvertThatRunsOutOfMemoryGivesBackWhatItTook) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit does not work under a sanitizer";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteFile(folder.File("round.jpg"), LogoJpeg(500, 500, RoundLogo));
+  const std::string bandPath = folder.File("band.jpg");
+  auto convertUnderLimit = [&] {
+    auto heldBytes = [] {
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      return static_cast<int64_t>(pages) * sysconf(_SC_PAGESIZE);
+    };
+    bool ok = true;
+    auto check = [&ok](bool holds, const std::string& what) {
+      if (!holds) std::fprintf(stderr, "failed: %s\n", what.c_str());
+      ok = ok && holds;
+    };
+    RunEmblemer([&](Window dialog) {
+      const Window list = FindControl(dialog, kConverterList);
+      // The preview is painted as the user sees it before "Convert" (its paint starts the
+      // worker threads, which stay for the program's life).
+      const Capture shown = CaptureWindow(Converter.Preview);
+      check(Near(shown.At(shown.width / 2, shown.height / 2), kRed), "the logo shown");
+      const int64_t before = heldBytes();
+      const rlim_t limit = static_cast<rlim_t>(before + (10 << 20));
+      const rlimit asLimit{limit, limit};
+      if (setrlimit(RLIMIT_AS, &asLimit) != 0) std::_Exit(3);
+      const size_t boxesBefore = MessageBoxesShown().size();
+      AnswerNextFileDialog(bandPath);
+      AnswerNextMessageBox(IDOK);
+      Click(FindControl(dialog, kConverterConvert));
+      const int64_t after = heldBytes();
+      const std::vector<std::string>& boxes = MessageBoxesShown();
+      check(boxes.size() == boxesBefore + 1, std::to_string(boxes.size() - boxesBefore) + " boxes");
+      for (size_t k = boxesBefore; k < boxes.size(); ++k)
+        std::fprintf(stderr, "box: %s\n", boxes[k].c_str());
+      check(after <= before + (1 << 20),
+            "held " + std::to_string(after - before) + " bytes more than before the convert");
+      check(!platform::FileExists(bandPath), "no band written");
+
+      const Capture preview = CaptureWindow(Converter.Preview);
+      check(Near(preview.At(preview.width / 2, preview.height / 2), kRed), "the preview kept");
+      Pick(list, 0);
+      check(Text(FindControl(dialog, kConverterSizeLabel)).empty(), "the logo loaded again");
+      InvalidateRect(Converter.Preview, nullptr, false);
+      const Capture again = CaptureWindow(Converter.Preview);
+      check(Near(again.At(again.width / 2, again.height / 2), kRed), "the preview shows it");
+      check(MessageBoxesShown().size() == boxesBefore + 1, "no box after the first");
+    });
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(convertUnderLimit(), ::testing::ExitedWithCode(0),
+              "box: Save Logo Failed\\|The logo band was not saved to .*band\\.jpg\\.\n"
+              "There is not enough memory for the logo band\\.");
 }
 
 TEST_F(EmblemerTest, BrowseListsAtMostAThousandPicturesAndCancelKeepsTheFolder) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/memory.h"
 #include "tests/support/bmp_gif_writer.h"
 #include "tests/support/libjpeg_encode.h"
+#include "tests/support/pixel_cells.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/tiff_writer.h"
@@ -462,6 +464,98 @@ TEST_F(FisheyeLoadTest, ASetTooLargeForTheMemoryIsRefusedFromItsHeaders) {
   const int64_t side = 9216;  // 8192 rows padded to 4:3
   EXPECT_LT(SetMemoryNeeded(big, false), int64_t{8} << 30);
   EXPECT_GT(SetMemoryNeeded(big, false), 3 * 4 * 12288 * side + 44 * side * side);
+}
+
+// Bytes this process has read from files so far (the kernel's count for all its threads).
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A shot is read no further than its picture: what follows it, a camera's trailer of
+// previews or a file padded to 1.9 GB (sparse, so it costs no disk), is never read, so the
+// shot previews and loads as the bare one does and costs the same reads. The shot is a
+// progressive JPEG with a preview inside its EXIF segment (whose own end marker must not
+// end the picture), as cameras write them.
+TEST_F(FisheyeLoadTest, AShotIsPreviewedAndLoadedWithoutReadingWhatFollowsItsPicture) {
+  // Noise makes the file long enough to be read in several pieces.
+  PixelImage picture;
+  ASSERT_TRUE(picture.Allocate(1600, 1200, 0, 0));
+  uint32_t noise = 1;
+  for (int y = 0; y < 1200; ++y) {
+    for (int x = 0; x < 1600; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      picture.At(x, y) =
+          static_cast<uint32_t>((x / 7) << 16 | (y / 5) << 8) ^ (noise >> 8 & 0x1F1F1F);
+    }
+  }
+  std::vector<uint8_t> shot = test::EncodeWithLibjpeg(picture.View(), {.progressive = true});
+  ASSERT_GT(shot.size(), size_t{256} << 10);
+  const std::vector<uint8_t> thumbnail =
+      test::EncodeWithLibjpeg(PixelView{picture.FirstPixel(), 64, 48, 1600});
+  std::vector<uint8_t> exif = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+  exif[2] = static_cast<uint8_t>((exif.size() - 2) >> 8);
+  exif[3] = static_cast<uint8_t>(exif.size() - 2);
+  shot.insert(shot.begin() + 2, exif.begin(), exif.end());
+  PixelImage bare;
+  DecodeReport bareReport;
+  ASSERT_TRUE(DecodePicture(shot, bare, bareReport));
+  ASSERT_FALSE(bareReport.damaged);
+
+  // A camera's trailer: a larger preview, then 6 MB of bytes of every value.
+  std::vector<uint8_t> trailer = test::EncodeWithLibjpeg(picture.View());
+  while (trailer.size() < (size_t{6} << 20)) {
+    noise = noise * 1103515245u + 12345u;
+    trailer.push_back(static_cast<uint8_t>(noise >> 24));
+  }
+  const std::string second = folder_.File("shot_0002.jpg"), third = folder_.File("shot_0003.jpg");
+  ASSERT_TRUE(test::WriteFileBytes(second, shot));
+  ASSERT_TRUE(test::WriteFileBytes(third, shot));
+  const struct {
+    const char* what;
+    std::vector<uint8_t> after;
+    int64_t paddedTo;  // 0: as written
+  } cases[] = {
+      {"nothing after the picture", {}, 0},
+      {"a camera's trailer of 6 MB", trailer, 0},
+      {"zeros up to 1.9 GB", {}, 1'900'000'000},
+  };
+  int64_t bareReads = -1;
+  for (const auto& c : cases) {
+    const std::string first = folder_.File("shot_0001.jpg");
+    std::vector<uint8_t> bytes = shot;
+    bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+    ASSERT_TRUE(test::WriteFileBytes(first, bytes));
+    if (c.paddedTo > 0) std::filesystem::resize_file(first, c.paddedTo);
+    const int64_t readBefore = BytesRead();
+    ASSERT_GE(readBefore, 0) << "the kernel counts what a process reads in /proc/self/io";
+
+    // Previewed, as the set dialog does.
+    ResetDecodedState();
+    ASSERT_TRUE(DecodePictureFile(first)) << c.what;
+    EXPECT_FALSE(Decoded.Report.damaged) << c.what;
+    EXPECT_TRUE(test::Cells(Decoded.DecodedPicture) == test::Cells(bare)) << c.what;
+
+    // Loaded: detected, decoded and cut without a word.
+    test::RecordingHost host;
+    UseSet({first, second, third});
+    EXPECT_EQ(LoadAndPositionFisheye(first), kLoadCut) << c.what;
+    EXPECT_FALSE(host.HasPrefix("message ")) << c.what << testing::PrintToString(host.calls);
+    EXPECT_EQ(Engine.SetPictureWidth, 1600) << c.what;
+    EXPECT_EQ(Engine.SetPictureHeight, 1200) << c.what;
+
+    const int64_t reads = BytesRead() - readBefore;
+    if (bareReads < 0) bareReads = reads;
+    // Pieces that double may read past the picture's end up to as much again.
+    EXPECT_LE(reads, 2 * bareReads + (int64_t{1} << 20))
+        << c.what << ": " << reads << " bytes read, against " << bareReads << " for the bare shot";
+  }
 }
 
 TEST_F(FisheyeLoadTest, TheFileWhoseSizeIsWrongIsBlamedNotTheGoodOneAfterIt) {
