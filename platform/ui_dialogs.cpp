@@ -142,22 +142,29 @@ MessageBoxLayout LayOutMessageBox(std::string_view text, std::string_view captio
   return l;
 }
 
-// A button answers with its id. Return (IDOK from no button) answers with the button that
-// holds the focus, at first the first one: "Yes" in a Yes/No box.
+// Moves the focus `step` buttons on from the button that holds it, round the row.
+void MoveAmongButtons(Window box, int step) {
+  const Record* parent = Find(box);
+  std::vector<Record*> buttons;  // in the order they were made, the row's
+  for (auto& [handle, r] : ui_state.windows)
+    if (r->parent == parent && r->control == ControlKind::PushButton) buttons.push_back(r.get());
+  const auto focused = std::find_if(buttons.begin(), buttons.end(),
+                                    [](const Record* b) { return b->widget == Fl::focus(); });
+  if (focused == buttons.end()) return;
+  const int count = static_cast<int>(buttons.size());
+  const int next = (static_cast<int>(focused - buttons.begin()) + step + count) % count;
+  buttons[static_cast<size_t>(next)]->widget->take_focus();
+}
+
+// A button answers with its id; Return presses the button that holds the focus (the
+// layer's dialogs do). Tab and the arrow keys move the focus round the row of buttons: the
+// toolkit moves it with Tab, Left and Right, the box with Up and Down.
 intptr_t MessageBoxProc(Window window, const Message& m) {
-  if (m.msg != WM_COMMAND || m.code != BN_CLICKED) return 0;
-  if (m.source == kNoWindow && m.id == IDOK) {
-    const Record* focus = Find(GetFocus());
-    if (focus && focus->parent == Find(window) && focus->control == ControlKind::PushButton) {
-      EndDialog(window, focus->id);
-      return 0;
-    }
-    if (GetDlgItem(window, IDYES) != kNoWindow) {
-      EndDialog(window, IDYES);
-      return 0;
-    }
+  if (m.msg == WM_KEYDOWN && (m.code == VK_UP || m.code == VK_DOWN)) {
+    MoveAmongButtons(window, m.code == VK_DOWN ? 1 : -1);
+    return 1;
   }
-  EndDialog(window, m.id);
+  if (m.msg == WM_COMMAND && m.code == BN_CLICKED) EndDialog(window, m.id);
   return 0;
 }
 
@@ -495,10 +502,14 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
   }
   CreateControl(box, {ControlClass::Static, -1, l.text, l.textX, l.textY, l.textWidth, l.textHeight,
                       SS_LEFT, 0});
+  // The first button is the default one and holds the focus when the box gets the keyboard.
   int x = (l.width - static_cast<int>(buttons.size()) * 56) / 2 + 3;
   for (auto& [id, label] : buttons) {
-    CreateControl(box, {ControlClass::Button, id, label, x, l.top + 20, 50, 14,
-                        BS_PUSHBUTTON | WS_TABSTOP, 0});
+    const bool first = id == buttons.front().first;
+    const Window button =
+        CreateControl(box, {ControlClass::Button, id, label, x, l.top + 20, 50, 14,
+                            (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 0});
+    if (first) Find(box)->focusedControl = button;
     x += 56;
   }
   int result = static_cast<int>(RunModal(box, MessageBoxProc));
