@@ -1163,6 +1163,8 @@ bool InitUi() {
     std::fprintf(stderr, "No display: set DISPLAY (or run under xvfb-run).\n");
     return false;
   }
+  Fl::error = ToolkitError;
+  Fl::fatal = ToolkitFatal;
   Fl::visual(FL_RGB);
   fl_open_display();
   Fl::event_dispatch(DispatchFromToolkit);
@@ -1170,6 +1172,7 @@ bool InitUi() {
     Fl::set_font(static_cast<Fl_Font>(FL_FREE_FONT + i), kDefaultFaces[i]);
   ui_state.initialised = true;
   ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+  PrepareMessageBoxes();
   return true;
 }
 
@@ -1193,10 +1196,15 @@ void ResetUi() {
   Fl::flush();
   const bool initialised = ui_state.initialised;
   const int dispatchDepth = ui_state.dispatchDepth;
+  void* const boxReserve = ui_state.boxReserve;
   ui_state = UiState();
   ui_state.initialised = initialised;
   ui_state.dispatchDepth = dispatchDepth;
-  if (initialised) ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+  ui_state.boxReserve = boxReserve;
+  if (initialised) {
+    ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+    PrepareMessageBoxes();
+  }
 }
 
 int DialogUnitsToPixelsX(int du) {
@@ -1825,9 +1833,13 @@ Bitmap LoadIconResource(std::string_view name) {
 }
 
 Bitmap LoadStandardIcon(StandardIcon icon) {
-  uint32_t handle = NewHandle();
-  ui_state.images[handle] = {RenderStandardIcon(icon)};
-  return static_cast<Bitmap>(handle);
+  Bitmap& made = ui_state.standardIcons[static_cast<size_t>(icon)];
+  if (made == Bitmap{}) {
+    const uint32_t handle = NewHandle();
+    ui_state.images[handle] = {RenderStandardIcon(icon)};
+    made = static_cast<Bitmap>(handle);
+  }
+  return made;
 }
 
 Point BitmapSize(Bitmap bitmap) {

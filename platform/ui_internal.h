@@ -188,6 +188,13 @@ struct UiState {
   int dispatchDepth = 0;                         // outermost dispatches running (OutermostDispatch)
   std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
   bool watchingMaps = false;  // the toolkit passes every X map event to the layer
+  // Message boxes (ui_dialogs.cpp): the standard icons, made once; the address space kept in
+  // reserve for a box shown when memory has run out; whether what a box needs is loaded; a
+  // failure of the toolkit being told.
+  Bitmap standardIcons[4]{};
+  void* boxReserve = nullptr;
+  bool boxesReady = false;
+  bool toolkitFailing = false;
 };
 extern UiState ui_state;
 
@@ -321,6 +328,15 @@ bool LessIgnoringCase(std::string_view a, std::string_view b);
 void Frame(int x, int y, int w, int h, uint32_t topLeft, uint32_t bottomRight);
 void Raised(int x, int y, int w, int h);
 void Sunken(int x, int y, int w, int h);
+
+// Message boxes (ui_dialogs.cpp). Loads what a box needs (the fonts it draws in with the
+// glyphs of its texts, the standard icons) and keeps address space in reserve for one, so
+// that a box shows when memory has run out; InitUi and ResetUi call it.
+void PrepareMessageBoxes();
+// The toolkit's error handlers (Fl::error, Fl::fatal): the user is told why, on standard
+// error and in a box where one can still be shown. A fatal error ends the program.
+void ToolkitError(const char* format, ...);
+[[noreturn]] void ToolkitFatal(const char* format, ...);
 
 // Images (ui.cpp).
 Fl_RGB_Image* ImageOf(Bitmap bitmap);
