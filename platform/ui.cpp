@@ -739,6 +739,36 @@ void Activate(Record* top, int how) {
   }
 }
 
+void FocusMoved(Window before, Window now) {
+  if (Record* r = Find(now); r && r->kind == Kind::Control) TopLevelOf(r)->focusedControl = now;
+  Message m;
+  if (Record* old = Find(before)) {
+    m.msg = WM_KILLFOCUS;
+    m.source = now;
+    Send(old, m);
+  }
+  if (Record* r = Find(now)) {
+    m.msg = WM_SETFOCUS;
+    m.source = before;
+    Send(r, m);
+  }
+}
+
+void FollowToolkitFocus() {
+  Fl_Widget* widget = Fl::focus();
+  if (!widget) return;
+  if (Record* current = Find(ui_state.focus); current && current->widget == widget) return;
+  for (auto& [handle, r] : ui_state.windows) {
+    if (r->widget != widget) continue;
+    if (r->kind == Kind::Control) {
+      const Window before = ui_state.focus;
+      ui_state.focus = r->handle;
+      FocusMoved(before, r->handle);
+    }
+    return;
+  }
+}
+
 Point ClientOrigin(const Record* r) {
   if (r->kind == Kind::TopLevel) return {0, r->menuHeight};
   int inset = r->kind == Kind::Pane ? ((r->style & WS_BORDER) ? 1 : 0) : EdgeInset(r);
@@ -978,7 +1008,11 @@ void TopWindow::PaintBuffer() {
 }
 
 int TopWindow::handle(int event) {
-  return HandleOutermost(WindowOf(this), [&] { return HandleEvent(event); });
+  return HandleOutermost(WindowOf(this), [&] {
+    const int used = HandleEvent(event);
+    FollowToolkitFocus();
+    return used;
+  });
 }
 
 int TopWindow::HandleEvent(int event) {
@@ -987,13 +1021,11 @@ int TopWindow::HandleEvent(int event) {
   if (HandleMouse(r, event)) return 1;
   switch (event) {
     case FL_FOCUS:
-      // The window manager gives the window the focus: the control that holds it keeps
-      // it; the toolkit would hand it to the first control that takes it.
-      if (Record* focus = Find(ui_state.focus);
-          focus && focus->kind == Kind::Control && TopLevelOf(focus) == r) {
-        focus->widget->take_focus();
+      // The window gets the keyboard: the control of it that last held the focus takes it
+      // again; the toolkit would hand it to the first control that takes it.
+      if (Record* focus = Find(r->focusedControl);
+          focus && TopLevelOf(focus) == r && focus->widget->take_focus())
         return 1;
-      }
       Fl_Window::handle(event);
       return 1;
     case FL_KEYBOARD:
@@ -1001,6 +1033,14 @@ int TopWindow::HandleEvent(int event) {
       if (Fl_Window::handle(event)) return 1;
       if (event == FL_SHORTCUT && Fl::focus() != this) return 0;
       int vk = VirtualKeyFromFltk(Fl::event_key());
+      // Return presses the push button that holds the focus, else the default one; a
+      // dialog without either gets IDOK.
+      if (vk == VK_RETURN) {
+        if (Record* button = ReturnButton(r)) {
+          ClickButton(button);
+          return 1;
+        }
+      }
       Message m;
       if (vk == VK_ESCAPE || vk == VK_RETURN) {
         m.msg = WM_COMMAND;
@@ -1123,6 +1163,8 @@ bool InitUi() {
     std::fprintf(stderr, "No display: set DISPLAY (or run under xvfb-run).\n");
     return false;
   }
+  Fl::error = ToolkitError;
+  Fl::fatal = ToolkitFatal;
   Fl::visual(FL_RGB);
   fl_open_display();
   Fl::event_dispatch(DispatchFromToolkit);
@@ -1130,6 +1172,7 @@ bool InitUi() {
     Fl::set_font(static_cast<Fl_Font>(FL_FREE_FONT + i), kDefaultFaces[i]);
   ui_state.initialised = true;
   ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+  PrepareMessageBoxes();
   return true;
 }
 
@@ -1153,10 +1196,15 @@ void ResetUi() {
   Fl::flush();
   const bool initialised = ui_state.initialised;
   const int dispatchDepth = ui_state.dispatchDepth;
+  void* const boxReserve = ui_state.boxReserve;
   ui_state = UiState();
   ui_state.initialised = initialised;
   ui_state.dispatchDepth = dispatchDepth;
-  if (initialised) ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+  ui_state.boxReserve = boxReserve;
+  if (initialised) {
+    ui_state.defaultFont = CreateFont(kDefaultFace, 0, false, false);
+    PrepareMessageBoxes();
+  }
 }
 
 int DialogUnitsToPixelsX(int du) {
@@ -1315,6 +1363,14 @@ void ShowModeless(Window dialog, DialogProc proc, bool visible) {
 
 namespace {
 
+// Installed while the innermost modal dialog has ended: its loop, which a timer or a posted
+// message that ended it returns into, goes on at once rather than wait for an event.
+void WakeModalLoop(void*) {
+  const Record* innermost =
+      ui_state.modalLoops.empty() ? nullptr : Find(ui_state.modalLoops.back());
+  if (!innermost || !innermost->ended) Fl::remove_idle(WakeModalLoop);
+}
+
 // The dialog's loop counts among the modal loops while RunModal runs, also when a
 // callback's exception leaves it.
 struct ModalLoop {
@@ -1369,6 +1425,7 @@ void EndDialog(Window dialog, intptr_t result) {
   } else {
     r->widget->hide();
     if (ui_state.active == dialog) ui_state.active = kNoWindow;
+    if (!Fl::has_idle(WakeModalLoop)) Fl::add_idle(WakeModalLoop);
   }
 }
 
@@ -1596,17 +1653,7 @@ void SetFocus(Window window) {
   } else {
     Fl::focus(r->widget);
   }
-  Message m;
-  if (Record* old = Find(before)) {
-    m.msg = WM_KILLFOCUS;
-    m.source = window;
-    Send(old, m);
-  }
-  if ((r = Find(window))) {
-    m.msg = WM_SETFOCUS;
-    m.source = before;
-    Send(r, m);
-  }
+  FocusMoved(before, window);
 }
 
 Window GetFocus() {
@@ -1786,9 +1833,13 @@ Bitmap LoadIconResource(std::string_view name) {
 }
 
 Bitmap LoadStandardIcon(StandardIcon icon) {
-  uint32_t handle = NewHandle();
-  ui_state.images[handle] = {RenderStandardIcon(icon)};
-  return static_cast<Bitmap>(handle);
+  Bitmap& made = ui_state.standardIcons[static_cast<size_t>(icon)];
+  if (made == Bitmap{}) {
+    const uint32_t handle = NewHandle();
+    ui_state.images[handle] = {RenderStandardIcon(icon)};
+    made = static_cast<Bitmap>(handle);
+  }
+  return made;
 }
 
 Point BitmapSize(Bitmap bitmap) {

@@ -344,7 +344,7 @@ void PumpOrSleep();
 Bitmap LoadBitmapResource(std::string_view name);
 Bitmap LoadIconResource(std::string_view name);
 // The icons of the message-box styles (MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING,
-// MB_ICONINFORMATION), 32 x 32, drawn by the layer.
+// MB_ICONINFORMATION), 32 x 32, drawn by the layer once, at its start.
 enum class StandardIcon { Error, Question, Warning, Information };
 Bitmap LoadStandardIcon(StandardIcon icon);
 Point BitmapSize(Bitmap bitmap);

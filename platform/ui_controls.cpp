@@ -160,6 +160,38 @@ void ButtonClicked(Record* r) {
   Notify(r, BN_CLICKED);
 }
 
+bool IsPushButton(const Record* r) {
+  return r && r->kind == Kind::Control &&
+         (r->control == ControlKind::PushButton || r->control == ControlKind::OwnerDraw);
+}
+
+bool IsDefaultButton(const Record* r) {
+  return r->kind == Kind::Control && r->control == ControlKind::PushButton &&
+         (r->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// The default push buttons of `top` show whether Return presses them: they are drawn again
+// whenever a push button takes or loses the focus.
+void RedrawDefaultButtons(const Record* top) {
+  for (auto& [handle, r] : ui_state.windows)
+    if (IsDefaultButton(r.get()) && TopLevelOf(r.get()) == top) r->widget->redraw();
+}
+
+// The classic focus rectangle: a dotted line, every other pixel, around the inside of a
+// button.
+void DrawFocusRectangle(int x, int y, int w, int h) {
+  if (w < 2 || h < 2) return;
+  SetColour(0);
+  for (int i = 0; i < w; i += 2) {
+    fl_point(x + i, y);
+    fl_point(x + w - 1 - i, y + h - 1);
+  }
+  for (int j = 2; j < h - 1; j += 2) {
+    fl_point(x, y + h - 1 - j);
+    fl_point(x + w - 1, y + j);
+  }
+}
+
 class ButtonWidget : public Fl_Widget {
  public:
   ButtonWidget(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
@@ -227,6 +259,7 @@ class ButtonWidget : public Fl_Widget {
       case FL_FOCUS:
       case FL_UNFOCUS:
         redraw();
+        RedrawDefaultButtons(TopLevelOf(r));
         return (r->style & WS_TABSTOP) ? 1 : 0;
       case FL_KEYBOARD:
         if (Fl::event_key() == ' ') {
@@ -238,17 +271,28 @@ class ButtonWidget : public Fl_Widget {
     return 0;
   }
 
+  // The button that Return presses wears a dark border: the one that holds the focus, or
+  // the default button while no push button of its window holds it. The one that holds the
+  // focus shows the dotted focus rectangle inside too.
   void DrawPush(Record* r, int x, int y, int w, int h) {
     SetColour(ResolvedBack(r) == kTransparent ? kFace : ResolvedBack(r));
     fl_rectf(x, y, w, h);
     int shift = r->pressed ? 1 : 0;
+    const bool focused = Fl::focus() == this;
     if (r->style & BS_FLAT) {
       Frame(x, y, w, h, r->pressed ? kDarkShadow : kShadow, r->pressed ? kHighlight : kDarkShadow);
-    } else if (r->pressed) {
-      Sunken(x, y, w, h);
     } else {
-      Raised(x, y, w, h);
+      int ex = x, ey = y, ew = w, eh = h;
+      if (focused || (IsDefaultButton(r) && ReturnButton(TopLevelOf(r)) == r)) {
+        Frame(x, y, w, h, 0, 0);
+        ex += 1, ey += 1, ew -= 2, eh -= 2;
+      }
+      if (r->pressed)
+        Sunken(ex, ey, ew, eh);
+      else
+        Raised(ex, ey, ew, eh);
     }
+    if (focused) DrawFocusRectangle(x + 4, y + 4, w - 8, h - 8);
     if (r->image != Bitmap{}) {
       Point size = BitmapSize(r->image);
       fl_push_clip(x + 1, y + 1, w - 2, h - 2);
@@ -1035,6 +1079,18 @@ void ClickButton(Record* r) {
     default:
       break;
   }
+}
+
+Record* ReturnButton(Record* top) {
+  Record* focused = FromWidget(Fl::focus());
+  if (IsPushButton(focused) && focused->widget == Fl::focus() && TopLevelOf(focused) == top &&
+      focused->enabled)
+    return focused;
+  for (auto& [handle, r] : ui_state.windows)
+    if (IsDefaultButton(r.get()) && TopLevelOf(r.get()) == top && r->enabled &&
+        r->widget->visible_r())
+      return r.get();
+  return nullptr;
 }
 
 void TrackbarStep(Record* r, int code) {

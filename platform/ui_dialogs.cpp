@@ -5,12 +5,22 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/blanks.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
 
@@ -109,11 +119,14 @@ struct MessageBoxLayout {
   int width = 0, height = 0;
 };
 
-// The room that a window manager's title bar needs for a title: the title in a bold sans
-// face of about 8 points, centred between the window's icon and its buttons (about 60
-// pixels on either side).
+// A window manager's title bar draws a title in a bold sans face of about 8 points.
+constexpr Fl_Font kTitleBarFont = FL_HELVETICA_BOLD;
+constexpr Fl_Fontsize kTitleBarFontSize = 11;
+
+// The room that a window manager's title bar needs for a title: the title centred between
+// the window's icon and its buttons (about 60 pixels on either side).
 int TitleBarWidth(std::string_view caption) {
-  fl_font(FL_HELVETICA_BOLD, 11);
+  fl_font(kTitleBarFont, kTitleBarFontSize);
   return static_cast<int>(fl_width(caption.data(), static_cast<int>(caption.size()))) + 2 * 60;
 }
 
@@ -142,22 +155,29 @@ MessageBoxLayout LayOutMessageBox(std::string_view text, std::string_view captio
   return l;
 }
 
-// A button answers with its id. Return (IDOK from no button) answers with the button that
-// holds the focus, at first the first one: "Yes" in a Yes/No box.
+// Moves the focus `step` buttons on from the button that holds it, round the row.
+void MoveAmongButtons(Window box, int step) {
+  const Record* parent = Find(box);
+  std::vector<Record*> buttons;  // in the order they were made, the row's
+  for (auto& [handle, r] : ui_state.windows)
+    if (r->parent == parent && r->control == ControlKind::PushButton) buttons.push_back(r.get());
+  const auto focused = std::find_if(buttons.begin(), buttons.end(),
+                                    [](const Record* b) { return b->widget == Fl::focus(); });
+  if (focused == buttons.end()) return;
+  const int count = static_cast<int>(buttons.size());
+  const int next = (static_cast<int>(focused - buttons.begin()) + step + count) % count;
+  buttons[static_cast<size_t>(next)]->widget->take_focus();
+}
+
+// A button answers with its id; Return presses the button that holds the focus (the
+// layer's dialogs do). Tab and the arrow keys move the focus round the row of buttons: the
+// toolkit moves it with Tab, Left and Right, the box with Up and Down.
 intptr_t MessageBoxProc(Window window, const Message& m) {
-  if (m.msg != WM_COMMAND || m.code != BN_CLICKED) return 0;
-  if (m.source == kNoWindow && m.id == IDOK) {
-    const Record* focus = Find(GetFocus());
-    if (focus && focus->parent == Find(window) && focus->control == ControlKind::PushButton) {
-      EndDialog(window, focus->id);
-      return 0;
-    }
-    if (GetDlgItem(window, IDYES) != kNoWindow) {
-      EndDialog(window, IDYES);
-      return 0;
-    }
+  if (m.msg == WM_KEYDOWN && (m.code == VK_UP || m.code == VK_DOWN)) {
+    MoveAmongButtons(window, m.code == VK_DOWN ? 1 : -1);
+    return 1;
   }
-  EndDialog(window, m.id);
+  if (m.msg == WM_COMMAND && m.code == BN_CLICKED) EndDialog(window, m.id);
   return 0;
 }
 
@@ -453,20 +473,111 @@ std::string StartFolder(std::string_view asked) {
   return ExistingFolder(PathFrom(current, asked)).value_or(current);
 }
 
-}  // namespace
-}  // namespace detail
+// ---- A box when memory has run out -----------------------------------------------------
+//
+// A box is often shown because memory has run out ("Not enough memory", "The logo band was
+// not saved"). The toolkit opens a font the first time it draws in it, through fontconfig,
+// which needs memory then and ends the program when it finds none; so the fonts a box draws
+// in, with the glyphs of its texts, and its icons are loaded at the layer's start. The
+// box's windows and controls take address space that the layer holds in reserve from its
+// start: given back while a box is shown, taken again afterwards.
 
-using namespace detail;
+constexpr size_t kBoxReserveBytes = size_t{4} << 20;
+constexpr const char* kPrintableAscii =
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
-int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style) {
-  Script& script = ui_state.script;
-  script.messageBoxes.push_back(std::string(caption) + "|" + std::string(text) + "|" +
-                                std::to_string(style));
-  if (!script.messageBoxAnswers.empty()) {
-    int answer = script.messageBoxAnswers.front();
-    script.messageBoxAnswers.pop_front();
-    return answer;
+void TakeBoxReserve() {
+  if (ui_state.boxReserve) return;
+  void* block = mmap(nullptr, kBoxReserveBytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block != MAP_FAILED) ui_state.boxReserve = block;
+}
+
+void GiveBackBoxReserve() {
+  if (!ui_state.boxReserve) return;
+  munmap(ui_state.boxReserve, kBoxReserveBytes);
+  ui_state.boxReserve = nullptr;
+}
+
+// The reserve given back for the length of a box, and taken again when it ends.
+class BoxReserveScope {
+ public:
+  BoxReserveScope() { GiveBackBoxReserve(); }
+  ~BoxReserveScope() { TakeBoxReserve(); }
+  BoxReserveScope(const BoxReserveScope&) = delete;
+  BoxReserveScope& operator=(const BoxReserveScope&) = delete;
+};
+
+// ---- The toolkit's errors ------------------------------------------------------------
+//
+// The toolkit reports errors through Fl::error and Fl::fatal, and in one case ends the
+// program itself right after Fl::error: a font it cannot open, which is how it meets a
+// memory that has run out. Each is told: a line on standard error naming it (and memory,
+// when that has run out), and a box where one can still be shown. A fatal error then ends
+// the program here: it never returns into the toolkit.
+
+// Below this much memory left, a failure is told as memory having run out.
+constexpr int64_t kMemoryRunOut = int64_t{64} << 20;
+
+const char* BoundName(platform::MemoryBound bound) {
+  switch (bound) {
+    case platform::MemoryBound::AddressSpace:
+      return "the process's address space limit, ulimit -v";
+    case platform::MemoryBound::DataSize:
+      return "the process's data size limit, ulimit -d";
+    case platform::MemoryBound::ControlGroup:
+      return "the memory limit of its control group";
+    case platform::MemoryBound::FreeMemory:
+    case platform::MemoryBound::Unknown:
+      break;
   }
+  return "the computer's free memory";
+}
+
+// Writes into `note` what the memory left says of a failure: a sentence when it has run
+// out, else nothing. Reading it needs memory too: without any, memory has run out.
+void MemoryNote(char* note, size_t size) {
+  note[0] = '\0';
+  try {
+    const platform::MemoryRoom room = platform::AvailableMemory();
+    if (room.bytes >= 0 && room.bytes < kMemoryRunOut)
+      std::snprintf(note, size, "Memory has run out: %.1f MB left under %s.",
+                    static_cast<double>(room.bytes) / (1 << 20), BoundName(room.bound));
+  } catch (const std::bad_alloc&) {
+    std::snprintf(note, size, "Memory has run out.");
+  }
+}
+
+void TellToolkitFailure(bool fatal, const char* format, va_list arguments) {
+  GiveBackBoxReserve();
+  char what[512];
+  std::vsnprintf(what, sizeof what, format, arguments);
+  for (size_t n = std::strlen(what); n > 0 && std::isspace(static_cast<unsigned char>(what[n - 1]));
+       --n)
+    what[n - 1] = '\0';
+  char note[200];
+  MemoryNote(note, sizeof note);
+  const char* ends = fatal ? "The program ends." : "";
+  std::fprintf(stderr, "%s: %s%s%s%s%s\n", program_invocation_short_name, what, *note ? " " : "",
+               note, *ends ? " " : "", ends);
+  // A box needs what it draws loaded and no paint under way, and none is shown for a
+  // failure that such a box met.
+  if (!ui_state.boxesReady || ui_state.painting || ui_state.toolkitFailing) return;
+  ui_state.toolkitFailing = true;
+  try {
+    std::string text = what;
+    for (const char* more : {static_cast<const char*>(note), ends})
+      if (*more) text.append("\n").append(more);
+    MessageBox(kNoWindow, text, *note ? kOutOfMemoryCaption : program_invocation_short_name,
+               MB_OK | MB_ICONERROR | MB_TOPMOST);
+  } catch (const std::bad_alloc&) {
+  }
+  ui_state.toolkitFailing = false;
+}
+
+// Builds the box, runs it and gives the button that answered.
+int ShowMessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style) {
   std::vector<std::pair<int, const char*>> buttons;
   switch (style & 0xF) {
     case MB_OKCANCEL:
@@ -495,16 +606,75 @@ int MessageBox(Window owner, std::string_view text, std::string_view caption, ui
   }
   CreateControl(box, {ControlClass::Static, -1, l.text, l.textX, l.textY, l.textWidth, l.textHeight,
                       SS_LEFT, 0});
+  // The first button is the default one and holds the focus when the box gets the keyboard.
   int x = (l.width - static_cast<int>(buttons.size()) * 56) / 2 + 3;
   for (auto& [id, label] : buttons) {
-    CreateControl(box, {ControlClass::Button, id, label, x, l.top + 20, 50, 14,
-                        BS_PUSHBUTTON | WS_TABSTOP, 0});
+    const bool first = id == buttons.front().first;
+    const Window button =
+        CreateControl(box, {ControlClass::Button, id, label, x, l.top + 20, 50, 14,
+                            (first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 0});
+    if (first) Find(box)->focusedControl = button;
     x += 56;
   }
   int result = static_cast<int>(RunModal(box, MessageBoxProc));
   if (result == IDCANCEL && (style & 0xF) == MB_YESNO) return IDNO;
   if (result == IDCANCEL && (style & 0xF) == MB_OK) return IDOK;
   return result;
+}
+
+}  // namespace
+
+void PrepareMessageBoxes() {
+  ApplyFont(ui_state.defaultFont);
+  fl_width(kPrintableAscii);
+  fl_font(kTitleBarFont, kTitleBarFontSize);
+  fl_width(kPrintableAscii);
+  for (StandardIcon icon : {StandardIcon::Error, StandardIcon::Question, StandardIcon::Warning,
+                            StandardIcon::Information})
+    LoadStandardIcon(icon);
+  TakeBoxReserve();
+  ui_state.boxesReady = true;
+}
+
+void ToolkitError(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  TellToolkitFailure(false, format, arguments);
+  va_end(arguments);
+}
+
+void ToolkitFatal(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  TellToolkitFailure(true, format, arguments);
+  va_end(arguments);
+  std::exit(1);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+int MessageBox(Window owner, std::string_view text, std::string_view caption, uint32_t style) {
+  // Given back before anything of the box is allocated.
+  const BoxReserveScope reserve;
+  try {
+    Script& script = ui_state.script;
+    script.messageBoxes.push_back(std::string(caption) + "|" + std::string(text) + "|" +
+                                  std::to_string(style));
+    if (!script.messageBoxAnswers.empty()) {
+      int answer = script.messageBoxAnswers.front();
+      script.messageBoxAnswers.pop_front();
+      return answer;
+    }
+    return ShowMessageBox(owner, text, caption, style);
+  } catch (const std::bad_alloc&) {
+    // Not even the reserve was enough: the text goes to standard error at least.
+    std::fprintf(stderr, "%s: %.*s: %.*s\n", program_invocation_short_name,
+                 static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
+                 text.data());
+    throw;
+  }
 }
 
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request) {

@@ -75,6 +75,9 @@ struct Record {
   bool topmost = false;           // stays above the windows that are not top-most
   bool showWithoutFocus = false;  // the showing under way asks not to be focused
   unsigned long screenOwner = 0;  // the X window its WM_TRANSIENT_FOR names, 0 for none
+  // Top-level windows: the control of theirs that last held the focus, which takes it again
+  // when the window gets the keyboard.
+  Window focusedControl{};
   // Controls.
   int check = 0;
   bool pressed = false;
@@ -185,6 +188,13 @@ struct UiState {
   int dispatchDepth = 0;                         // outermost dispatches running (OutermostDispatch)
   std::map<uint32_t, FileBrowser> fileBrowsers;  // by dialog
   bool watchingMaps = false;  // the toolkit passes every X map event to the layer
+  // Message boxes (ui_dialogs.cpp): the standard icons, made once; the address space kept in
+  // reserve for a box shown when memory has run out; whether what a box needs is loaded; a
+  // failure of the toolkit being told.
+  Bitmap standardIcons[4]{};
+  void* boxReserve = nullptr;
+  bool boxesReady = false;
+  bool toolkitFailing = false;
 };
 extern UiState ui_state;
 
@@ -200,6 +210,13 @@ void Notify(Record* control, int code);  // WM_COMMAND to the control's parent
 void NotifyScroll(Record* control, int code, int pos);
 void DrawItem(Record* control, Canvas& canvas);
 void Activate(Record* top, int how);
+// The layer's focus (UiState::focus) went from `before` to `now`: sends WM_KILLFOCUS and
+// WM_SETFOCUS, and the top-level window of a control remembers it (Record::focusedControl).
+void FocusMoved(Window before, Window now);
+// The toolkit moves the focus itself (Tab and the arrow keys among a dialog's controls, a
+// control clicked, a window that gets the keyboard handing it to its first control): the
+// layer's focus follows it to the control of ours that holds it.
+void FollowToolkitFocus();
 void DestroyRecord(Record* record);
 void PostTask(std::function<void()> task);  // runs in the message loop, after what is queued
 
@@ -299,6 +316,9 @@ Fl_Widget* MakeScrollBar(Record* record, bool vertical, int x, int y, int w, int
 void RefreshControl(Record* record);
 void ClickButton(Record* record);             // a full click, as the user makes it
 void TrackbarStep(Record* record, int code);  // moves as the request asks, and notifies
+// The enabled push button that Return presses in the top-level window `top`: the one that
+// holds the focus, else the window's default push button (BS_DEFPUSHBUTTON); or none.
+Record* ReturnButton(Record* top);
 // The order of sorted lists: byte by byte, without regard to the case of ASCII letters.
 bool LessIgnoringCase(std::string_view a, std::string_view b);
 
@@ -308,6 +328,15 @@ bool LessIgnoringCase(std::string_view a, std::string_view b);
 void Frame(int x, int y, int w, int h, uint32_t topLeft, uint32_t bottomRight);
 void Raised(int x, int y, int w, int h);
 void Sunken(int x, int y, int w, int h);
+
+// Message boxes (ui_dialogs.cpp). Loads what a box needs (the fonts it draws in with the
+// glyphs of its texts, the standard icons) and keeps address space in reserve for one, so
+// that a box shows when memory has run out; InitUi and ResetUi call it.
+void PrepareMessageBoxes();
+// The toolkit's error handlers (Fl::error, Fl::fatal): the user is told why, on standard
+// error and in a box where one can still be shown. A fatal error ends the program.
+void ToolkitError(const char* format, ...);
+[[noreturn]] void ToolkitFatal(const char* format, ...);
 
 // Images (ui.cpp).
 Fl_RGB_Image* ImageOf(Bitmap bitmap);

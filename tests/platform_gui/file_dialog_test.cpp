@@ -206,5 +206,61 @@ TEST_F(FileDialogTest, AnOpenDialogAndTheFolderPickerTakeOnlyWhatExists) {
   EXPECT_EQ(BrowseForFolder(kNoWindow, "Select DIR", folder.Path() + "//"), folder.File("photos"));
 }
 
+// Keys typed on the X server's keyboard: Return in the name field presses the default
+// button; Tab moves the focus on to the buttons, and Return or Space presses the one that
+// holds it, which shows the focus mark.
+TEST_F(FileDialogTest, ReturnAndSpacePressTheButtonThatHoldsTheFocus) {
+  struct Case {
+    bool picker;  // the folder picker, else a save dialog
+    int tabs;     // from the name field: a save dialog's list of types, then its buttons
+    int key;
+    bool chosen;  // the dialog's "Save" or "OK", rather than "Cancel"
+  } cases[] = {
+      {false, 0, VK_RETURN, true}, {false, 2, VK_RETURN, true}, {false, 3, VK_RETURN, false},
+      {false, 2, VK_SPACE, true},  {false, 3, VK_SPACE, false}, {true, 0, VK_RETURN, true},
+      {true, 2, VK_RETURN, false}, {true, 1, VK_SPACE, true},
+  };
+  for (const Case& c : cases) {
+    const char* caption = c.picker ? "Select DIR" : "Pick";
+    // Queued again, so that it runs after what the dialog queues as it starts (the focus
+    // given to the name field).
+    RunLater([&] {
+      RunLater([&] {
+        const Window dialog = FindWindowByCaption(caption);
+        const Window name = FindControl(dialog, kFileDialogName);
+        const bool ready =
+            RunUntil([&] { return ScreenFocus() == dialog && GetFocus() == name; }, 5000);
+        EXPECT_TRUE(ready) << "the dialog has the keyboard, its name field the focus";
+        for (int i = 0; i < c.tabs; ++i)
+          PressKeyOnScreen(VK_TAB);
+        const int pressed = c.tabs == 0 ? 0 : c.chosen ? IDOK : IDCANCEL;
+        const Window focused = pressed ? FindControl(dialog, pressed) : name;
+        if (ready && RunUntil([&] { return GetFocus() == focused; }, 5000)) {
+          if (pressed) {
+            EXPECT_TRUE(ShowsFocusMark(focused));
+          }
+          PressKeyOnScreen(c.key);
+          EXPECT_TRUE(RunUntil([&] { return !IsVisible(dialog); }, 5000));
+        } else {
+          ADD_FAILURE() << "the focus went elsewhere";
+        }
+        if (IsVisible(dialog)) Click(FindControl(dialog, IDCANCEL));
+      });
+    });
+    std::optional<std::string> chosen;
+    if (c.picker) {
+      chosen = BrowseForFolder(kNoWindow, caption, folder.File("photos"));
+    } else {
+      FileDialogRequest request = Request(true);
+      request.initialName = "keyed.jpg";
+      chosen = RunFileDialog(request);
+    }
+    EXPECT_EQ(chosen.has_value(), c.chosen) << caption << ", " << c.tabs << " Tab, key " << c.key;
+    if (chosen) {
+      EXPECT_EQ(*chosen, folder.File(c.picker ? "photos" : "keyed.jpg"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvx::ui::test

@@ -4,8 +4,12 @@
 // that window paints again, and paints whole again when memory is back. A halftone
 // stretch needs the memory of a strip of rows, and shows the same pixels as in one piece.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
@@ -191,6 +195,79 @@ TEST_F(UiTest, AFailureInsideAModalDialogStopsOnlyThatDialogsEvent) {
   ASSERT_EQ(MessageBoxesShown().size(), 1u);
   EXPECT_EQ(MessageBoxesShown()[0], Told());
   EXPECT_TRUE(IsWindowEnabled(dialog)) << "the owner takes input again";
+}
+
+// Memory gone for the length of a scope: the address space limit lowered to what the
+// process holds, and what its heap has left taken by blocks of every size down to the
+// smallest. Both are given back at the end.
+class MemoryGone {
+ public:
+  MemoryGone() {
+    getrlimit(RLIMIT_AS, &saved_);
+    blocks_.reserve(size_t{1} << 16);
+    rlimit low = saved_;
+    low.rlim_cur = AddressSpaceInUse();
+    setrlimit(RLIMIT_AS, &low);
+    for (size_t size = size_t{1} << 20; size >= 16; size /= 2) {
+      while (blocks_.size() < blocks_.capacity()) {
+        void* block = std::malloc(size);
+        if (!block) break;
+        blocks_.push_back(block);
+      }
+    }
+  }
+  ~MemoryGone() {
+    for (void* block : blocks_)
+      std::free(block);
+    setrlimit(RLIMIT_AS, &saved_);
+  }
+  MemoryGone(const MemoryGone&) = delete;
+  MemoryGone& operator=(const MemoryGone&) = delete;
+
+ private:
+  static rlim_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  }
+
+  rlimit saved_{};
+  std::vector<void*> blocks_;
+};
+
+// A box shown when memory has run out, as "Save Logo Failed" is after a conversion that
+// found none: it shows, with its icon and text, answers, and the program goes on. What it
+// draws was loaded at the layer's start, and its windows take the layer's reserve.
+TEST_F(UiTest, ABoxShownWhenMemoryIsGoneShowsAndTheProgramGoesOn) {
+  const Window dialog = CreateDialog({"Converter", 10, 10, 300, 150, WS_CAPTION}, kNoWindow);
+  ShowModeless(dialog, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return IsVisible(dialog); }, 5000));
+  int iconPixels = 0, textPixels = 0;
+  RunLater([&] {
+    const Window box = FindWindowByCaption("Save Logo Failed");
+    if (RunUntil([&] { return IsVisible(box); }, 5000)) {
+      const Capture shot = CaptureWindow(box);
+      for (const uint32_t p : shot.pixels) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        iconPixels += r > 160 && g < 90 && b < 90;
+        textPixels += r < 60 && g < 60 && b < 60;
+      }
+    }
+    Click(FindControl(box, IDOK));
+  });
+  int answer = 0;
+  {
+    const MemoryGone gone;
+    answer = MessageBox(dialog,
+                        "The logo band was not saved to band.jpg.\nThere is not enough memory for "
+                        "the logo band.",
+                        "Save Logo Failed", MB_OK | MB_ICONERROR);
+  }
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_GT(iconPixels, 100) << "the error icon";
+  EXPECT_GT(textPixels, 100) << "the text";
+  EXPECT_TRUE(IsWindowEnabled(dialog)) << "the program goes on";
 }
 
 // A preview whose paint needs memory that is not always there.

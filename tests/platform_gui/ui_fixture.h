@@ -25,6 +25,8 @@ class UiTest : public ::testing::Test {
   static std::vector<std::string> log;
   static intptr_t Record(Window, const Message& m);
   static int Count(const std::string& line);
+  // Whether a push button shows the focus mark: the dotted rectangle inside its edges.
+  static bool ShowsFocusMark(Window button);
 };
 
 }  // namespace qvx::ui::test

@@ -65,6 +65,14 @@ int UiTest::Count(const std::string& line) {
   return static_cast<int>(std::count(log.begin(), log.end(), line));
 }
 
+bool UiTest::ShowsFocusMark(Window button) {
+  const Capture shot = CaptureWindow(button);
+  int dots = 0;
+  for (int x = 4; x < shot.width - 4; ++x)
+    dots += (shot.At(x, 4) & 0xFFFFFF) == 0;
+  return dots >= (shot.width - 8) / 3;
+}
+
 namespace {
 
 constexpr uint32_t kDialogBack = RGB(180, 180, 160);
@@ -473,27 +481,49 @@ TEST_F(UiTest, MessageBoxesAnswerFromTheScriptOrFromTheirButtons) {
   RunLater([] { Close(FindWindowByCaption("Info:")); });
   EXPECT_EQ(MessageBox(kNoWindow, "This is", "Info:", MB_OK | MB_ICONINFORMATION), IDOK);
 
-  // Return answers with the button that holds the focus, at first the first one.
-  struct Case {
-    uint32_t style;
-    int focused;  // 0: the box as it opens
-    int answer;
-  } cases[] = {
-      {MB_YESNO, 0, IDYES},
-      {MB_YESNO, IDNO, IDNO},
-      {MB_YESNOCANCEL, 0, IDYES},
-      {MB_OKCANCEL, 0, IDOK},
-      {MB_OKCANCEL, IDCANCEL, IDCANCEL},
-      {MB_OK, 0, IDOK},
+  // Keys typed on the X server's keyboard move the focus round the buttons; the button
+  // that holds it shows the focus mark, and Return presses it: at first the first button.
+  struct Keys {
+    const char* name;
+    std::vector<std::pair<int, uint8_t>> typed;  // before Return
+    int focused;                                 // the button that then holds the focus
   };
-  for (const Case& c : cases) {
-    RunLater([&c] {
-      const Window box = FindWindowByCaption("Return");
-      Window target = c.focused ? FindControl(box, c.focused) : GetFocus();
-      PressKey(target != kNoWindow ? target : box, VK_RETURN);
-    });
-    EXPECT_EQ(MessageBox(kNoWindow, "Go on?", "Return", c.style), c.answer)
-        << "style " << c.style << ", focus on " << c.focused;
+  const Keys rows[] = {
+      {"Return", {}, 0},
+      {"Tab, Return", {{VK_TAB, 0}}, 1},
+      {"Right, Return", {{VK_RIGHT, 0}}, 1},
+      {"Shift+Tab, Return", {{VK_TAB, FSHIFT}}, 1},
+      {"Down, Return", {{VK_DOWN, 0}}, 1},
+  };
+  struct Box {
+    uint32_t style;
+    int buttons[2];
+  };
+  for (const Box& box : {Box{MB_YESNO, {IDYES, IDNO}}, Box{MB_OKCANCEL, {IDOK, IDCANCEL}}}) {
+    for (const Keys& row : rows) {
+      SCOPED_TRACE(row.name);
+      RunLater([&] {
+        const Window shown = FindWindowByCaption("Keys");
+        const Window first = FindControl(shown, box.buttons[0]);
+        const Window focused = FindControl(shown, box.buttons[row.focused]);
+        const Window other = FindControl(shown, box.buttons[1 - row.focused]);
+        const bool ready =
+            RunUntil([&] { return ScreenFocus() == shown && GetFocus() == first; }, 5000);
+        EXPECT_TRUE(ready) << "the box has the keyboard, its first button the focus";
+        for (auto [key, modifiers] : row.typed)
+          PressKeyOnScreen(key, modifiers);
+        if (ready && RunUntil([&] { return GetFocus() == focused; }, 5000)) {
+          EXPECT_TRUE(ShowsFocusMark(focused));
+          EXPECT_FALSE(ShowsFocusMark(other));
+          PressKeyOnScreen(VK_RETURN);
+          EXPECT_TRUE(RunUntil([&] { return !IsVisible(shown); }, 5000)) << "Return ends the box";
+        } else {
+          ADD_FAILURE() << "the focus went to another button";
+        }
+        if (IsVisible(shown)) Close(shown);  // a failed step never leaves the box waiting
+      });
+      EXPECT_EQ(MessageBox(kNoWindow, "Go on?", "Keys", box.style), box.buttons[row.focused]);
+    }
   }
 }
 
