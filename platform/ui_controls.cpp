@@ -160,9 +160,10 @@ void ButtonClicked(Record* r) {
   Notify(r, BN_CLICKED);
 }
 
+// A push button, which Return presses while it holds the focus. An owner-drawn button is
+// not one: as in the classic dialog manager, Return there goes to the default button.
 bool IsPushButton(const Record* r) {
-  return r && r->kind == Kind::Control &&
-         (r->control == ControlKind::PushButton || r->control == ControlKind::OwnerDraw);
+  return r && r->kind == Kind::Control && r->control == ControlKind::PushButton;
 }
 
 bool IsDefaultButton(const Record* r) {

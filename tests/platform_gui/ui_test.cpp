@@ -259,6 +259,16 @@ TEST_F(UiTest, OwnerDrawnButtonShowsItsPressedState) {
   Release(ok);
   EXPECT_EQ(CaptureWindow(ok).At(2, 2), RGB(0, 0, 255));
   EXPECT_EQ(log, std::vector<std::string>{"command 170 0"});
+
+  // Return while an owner-drawn button holds the focus goes to the dialog as IDOK, as the
+  // classic dialog manager sends it: such a button never becomes the default one.
+  Window tabbed = CreateControl(
+      dlg, {ControlClass::Button, 171, "Go", 200, 130, 48, 15, BS_OWNERDRAW | WS_TABSTOP, 0});
+  SetFocus(tabbed);
+  ASSERT_EQ(GetFocus(), tabbed);
+  log.clear();
+  PressKey(tabbed, VK_RETURN);
+  EXPECT_EQ(log, std::vector<std::string>{"command 1 0"});
 }
 
 // A pane that paints a 2 x 2 picture stretched over 40 x 40 pixels, a dash-dot line
