@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 
+#include "base/huge_pages.h"
 #include "platform/canvas.h"
 #include "platform/resources.h"
 #include "platform/ui_internal.h"
@@ -637,14 +638,16 @@ Window WindowOf(const Fl_Widget* widget) {
 }
 
 // The box comes from the message loop, after the failed dispatch has ended: a paint or a
-// command half way through must not wait on it. Failures while it is waiting or shown
-// add nothing.
+// command half way through must not wait on it. By then what the command took is free, and
+// it goes back to the system (GiveBackFreeMemory), so that the box and the next command
+// find the room. Failures while it is waiting or shown add nothing.
 void TellOutOfMemory(Window window) {
   if (ui_state.outOfMemoryNotice) return;
   ui_state.outOfMemoryNotice = true;
   Record* top = TopLevelOf(Find(window));
   const Window owner = top ? top->handle : kNoWindow;
   PostTask([owner] {
+    GiveBackFreeMemory();
     try {
       MessageBox(IsWindow(owner) ? owner : kNoWindow, kOutOfMemoryText, kOutOfMemoryCaption,
                  MB_OK | MB_ICONERROR);
