@@ -724,37 +724,39 @@ void DrawItem(Record* control, Canvas& canvas) {
   Send(control->parent, m);
 }
 
-void Activate(Record* top, int how) {
-  if (!top || top->kind != Kind::TopLevel || ui_state.active == top->handle) return;
-  Window now = top->handle, before = ui_state.active;
-  ui_state.active = now;
+namespace {
+
+// Something (the activation, the keyboard focus) went from `before` to `now`: `before` is
+// told that it lost it to `now`, then `now` that it took it from `before`.
+void SendHandOver(Window before, Window now, uint32_t lostMsg, int lostCode, uint32_t takenMsg,
+                  int takenCode) {
   Message m;
-  m.msg = WM_ACTIVATE;
   if (Record* old = Find(before)) {
-    m.code = WA_INACTIVE;
+    m.msg = lostMsg;
+    m.code = lostCode;
     m.source = now;
     Send(old, m);
   }
   if (Record* r = Find(now)) {
-    m.code = how;
+    m.msg = takenMsg;
+    m.code = takenCode;
     m.source = before;
     Send(r, m);
   }
 }
 
+}  // namespace
+
+void Activate(Record* top, int how) {
+  if (!top || top->kind != Kind::TopLevel || ui_state.active == top->handle) return;
+  Window now = top->handle, before = ui_state.active;
+  ui_state.active = now;
+  SendHandOver(before, now, WM_ACTIVATE, WA_INACTIVE, WM_ACTIVATE, how);
+}
+
 void FocusMoved(Window before, Window now) {
   if (Record* r = Find(now); r && r->kind == Kind::Control) TopLevelOf(r)->focusedControl = now;
-  Message m;
-  if (Record* old = Find(before)) {
-    m.msg = WM_KILLFOCUS;
-    m.source = now;
-    Send(old, m);
-  }
-  if (Record* r = Find(now)) {
-    m.msg = WM_SETFOCUS;
-    m.source = before;
-    Send(r, m);
-  }
+  SendHandOver(before, now, WM_KILLFOCUS, 0, WM_SETFOCUS, 0);
 }
 
 void FollowToolkitFocus() {
