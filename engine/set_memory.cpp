@@ -51,18 +51,8 @@ std::pair<std::string, std::string> NeedAndRoomFigures(int64_t needed, int64_t r
 // What leaves `room` (a figure in words) for new memory: the limit of `bound`, or the
 // computer's free memory.
 std::string RoomText(const std::string& room, platform::MemoryBound bound) {
-  switch (bound) {
-    case platform::MemoryBound::AddressSpace:
-      return "the process's address space limit (ulimit -v) leaves " + room;
-    case platform::MemoryBound::DataSize:
-      return "the process's data size limit (ulimit -d) leaves " + room;
-    case platform::MemoryBound::ControlGroup:
-      return "the memory limit of its control group (container) leaves " + room;
-    case platform::MemoryBound::FreeMemory:
-    case platform::MemoryBound::Unknown:
-      break;
-  }
-  return "this computer has " + room + " available";
+  const std::string limit = platform::MemoryBoundName(bound);
+  return limit.empty() ? "this computer has " + room + " available" : limit + " leaves " + room;
 }
 
 // The decoder's buffers and the unpadded picture while one file decodes.

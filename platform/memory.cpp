@@ -195,6 +195,21 @@ int64_t ControlGroupMemoryRoom(const std::string& root) {
   return room;
 }
 
+const char* MemoryBoundName(MemoryBound bound) {
+  switch (bound) {
+    case MemoryBound::AddressSpace:
+      return "the process's address space limit (ulimit -v)";
+    case MemoryBound::DataSize:
+      return "the process's data size limit (ulimit -d)";
+    case MemoryBound::ControlGroup:
+      return "the memory limit of its control group (container)";
+    case MemoryBound::FreeMemory:
+    case MemoryBound::Unknown:
+      break;
+  }
+  return "";
+}
+
 MemoryRoom AvailableMemory(const std::string& root) {
   if (const int64_t figure = test_figure.load(); figure >= 0) return {figure, test_bound.load()};
   MemoryRoom room;

@@ -24,6 +24,10 @@ enum class MemoryBound {
   ControlGroup,  // a memory limit on the process's control group or one above it
 };
 
+// The limit that `bound` names, as the user is told of it ("the process's address space
+// limit (ulimit -v)"); empty for the computer's free memory and for nothing known.
+const char* MemoryBoundName(MemoryBound bound);
+
 struct MemoryRoom {
   int64_t bytes = -1;  // -1 when nothing is known
   MemoryBound bound = MemoryBound::Unknown;

@@ -520,30 +520,17 @@ class BoxReserveScope {
 // Below this much memory left, a failure is told as memory having run out.
 constexpr int64_t kMemoryRunOut = int64_t{64} << 20;
 
-const char* BoundName(platform::MemoryBound bound) {
-  switch (bound) {
-    case platform::MemoryBound::AddressSpace:
-      return "the process's address space limit, ulimit -v";
-    case platform::MemoryBound::DataSize:
-      return "the process's data size limit, ulimit -d";
-    case platform::MemoryBound::ControlGroup:
-      return "the memory limit of its control group";
-    case platform::MemoryBound::FreeMemory:
-    case platform::MemoryBound::Unknown:
-      break;
-  }
-  return "the computer's free memory";
-}
-
 // Writes into `note` what the memory left says of a failure: a sentence when it has run
 // out, else nothing. Reading it needs memory too: without any, memory has run out.
 void MemoryNote(char* note, size_t size) {
   note[0] = '\0';
   try {
     const platform::MemoryRoom room = platform::AvailableMemory();
+    const char* limit = platform::MemoryBoundName(room.bound);
     if (room.bytes >= 0 && room.bytes < kMemoryRunOut)
       std::snprintf(note, size, "Memory has run out: %.1f MB left under %s.",
-                    static_cast<double>(room.bytes) / (1 << 20), BoundName(room.bound));
+                    static_cast<double>(room.bytes) / (1 << 20),
+                    *limit ? limit : "the computer's free memory");
   } catch (const std::bad_alloc&) {
     std::snprintf(note, size, "Memory has run out.");
   }
